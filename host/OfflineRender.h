@@ -1,0 +1,43 @@
+// Renders a timeline of MIDI through a plug-in instance, block after block, as a host's
+// processing thread would, each event sent in the block that holds its frame.
+#pragma once
+
+#include "vst/VstInterface.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class PluginInstance;
+
+struct TimedEvent
+{
+    std::int64_t frame; // from the start of the render
+    // A channel or system message of up to three bytes, or a system-exclusive dump from F0.
+    std::vector<unsigned char> bytes;
+};
+
+struct RenderSettings
+{
+    std::int64_t totalFrames = 0;
+    VstInt32 blockSize = 512;
+    // A block that would carry more events is shortened, so no event is lost to a plug-in's
+    // per-block limit.
+    int maxEventsPerBlock = 255;
+    // Called after every block with the frames rendered so far.
+    std::function<void(std::int64_t framesDone)> progress;
+};
+
+struct RenderResult
+{
+    std::vector<float> left;
+    std::vector<float> right;
+    std::int64_t eventsSent = 0;
+    std::int64_t blocks = 0;
+};
+
+// `events` must be in time order; events of one frame are sent in their order. The instance
+// must be started (PluginInstance::start) with a block size of at least settings.blockSize.
+// Events at or after totalFrames are not sent.
+RenderResult renderOffline(PluginInstance& instance, const std::vector<TimedEvent>& events,
+                           const RenderSettings& settings);

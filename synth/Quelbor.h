@@ -1,0 +1,39 @@
+// Quelbor: an eight-voice sine instrument. Each note-on starts a sine at the note's
+// equal-tempered pitch on a free voice and the matching note-off stops it; the voices are
+// mixed at one eighth each into both outputs, every MIDI message applied at its own frame.
+#pragma once
+
+#include "midi/CMidiMsg.h"
+#include "synth/Voice.h"
+#include "vst/AudioEffectX.h"
+
+class Quelbor : public AudioEffectX, public CMidiMsg
+{
+public:
+    static constexpr int32 kMaxVoices = 8;
+    static constexpr VstInt32 kUniqueId = fourCharCode('Q', 'L', 'B', 'R');
+
+    explicit Quelbor(audioMasterCallback audioMaster);
+    ~Quelbor() override = default;
+
+    // Replaces the queue with the list's MIDI events, at most kQueueCapacity; other event
+    // types are skipped. A null list counts as an empty one. Always returns 1.
+    VstInt32 processEvents(VstEvents* events) override;
+
+    // Renders `sampleFrames` frames into outputs[0] and outputs[1], applying each queued
+    // message at its offset. An offset outside the block is taken as its nearest edge; no
+    // frame outside the block is written. Inputs are never read and may be the outputs.
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+
+    // Takes the lowest-numbered free voice; with all eight sounding the note is dropped.
+    void onNoteOn(uint8 channel, uint8 note, uint8 velocity) override;
+    // Releases the lowest-numbered voice sounding `note`, on any channel.
+    void onNoteOff(uint8 channel, uint8 note, uint8 velocity) override;
+
+    // Renders `frames` frames of the voice bank into out0 and out1 and advances every voice's
+    // counter by `frames`; nothing happens for `frames` <= 0. in0 and in1 are not read.
+    virtual void renderVoices(float* in0, float* in1, float* out0, float* out1, int32 frames);
+
+protected:
+    Voice voices[kMaxVoices];
+};

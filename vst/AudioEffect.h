@@ -1,0 +1,89 @@
+// AudioEffect: the base of every plug-in object. It owns the AEffect record handed to the host,
+// routes the record's function pointers to virtual operations, and keeps what the host tells
+// it (sample rate, block size, current program).
+#pragma once
+
+#include "vst/VstInterface.h"
+
+#include <cstddef>
+#include <new>
+
+// Copies `text` into a host buffer of `size` bytes, cut to size - 1 characters and always
+// terminated. Every string handed to the host goes through here; a null buffer is left alone.
+void copyHostString(char* destination, const char* text, VstInt32 size);
+
+class AudioEffect;
+
+// Each plug-in defines this factory, which the exported entry calls: a new object for the host,
+// or null when none could be made. It must not throw.
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster);
+
+class AudioEffect
+{
+public:
+    // Defaults: 1 input, 2 outputs, replacing processing, version 1, 44100 Hz, 1024 frames.
+    AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
+    virtual ~AudioEffect() = default;
+
+    AudioEffect(const AudioEffect&) = delete;
+    AudioEffect& operator=(const AudioEffect&) = delete;
+
+    // Plug-in objects live on the C heap: a failed allocation answers null instead of throwing,
+    // and the module carries none of the C++ runtime's exception machinery.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
+
+    // Answers one host request; see AudioEffectX for the table of requests.
+    virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                 float opt) = 0;
+
+    // --- Lifecycle, on the host's main thread.
+    virtual void open() {}
+    // Called just before the object deletes itself on effClose.
+    virtual void close() {}
+    // The host switches processing off; no processing call follows until resume().
+    virtual void suspend() {}
+    // The host switches processing on.
+    virtual void resume() {}
+    virtual void setSampleRate(float rate) { sampleRate = rate; }
+    // The largest sampleFrames the host will pass.
+    virtual void setBlockSize(VstInt32 frames) { blockSize = frames; }
+
+    // --- Processing, on the host's processing thread: no allocation, no locks, no system calls.
+    // Overwrites `sampleFrames` frames of every output; inputs and outputs may be the same
+    // buffers.
+    virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
+    // Offered only with effFlagsCanDoubleReplacing; leaves the buffers as they are.
+    virtual void processDoubleReplacing(double**, double**, VstInt32) {}
+
+    // --- Programs and parameters.
+    virtual void setProgram(VstInt32 program) { curProgram = program; }
+    virtual VstInt32 getProgram() { return curProgram; }
+    virtual void setProgramName(char*) {}
+    // Writes the current program's name into a buffer of kVstMaxProgNameLen bytes.
+    virtual void getProgramName(char* name) { copyHostString(name, "", kVstMaxProgNameLen); }
+    virtual void setParameter(VstInt32, float) {}
+    virtual float getParameter(VstInt32) { return 0.0f; }
+
+    // --- Declarations, made in a derived constructor.
+    void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
+    void setNumInputs(VstInt32 inputs) { cEffect.numInputs = inputs; }
+    void setNumOutputs(VstInt32 outputs) { cEffect.numOutputs = outputs; }
+    void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
+
+    AEffect* getAeffect() { return &cEffect; }
+    float getSampleRate() const { return sampleRate; }
+    VstInt32 getBlockSize() const { return blockSize; }
+
+protected:
+    void setFlag(VstInt32 flag, bool state);
+    bool hasFlag(VstInt32 flag) const { return (cEffect.flags & flag) != 0; }
+
+    audioMasterCallback audioMaster;
+    AEffect cEffect;
+    float sampleRate = 44100.0f;
+    VstInt32 blockSize = 1024;
+    VstInt32 numPrograms;
+    VstInt32 numParams;
+    VstInt32 curProgram = 0;
+};

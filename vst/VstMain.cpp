@@ -1,0 +1,31 @@
+// The library's entry, the one symbol a host looks up: VSTPluginMain, and `main` for hosts that
+// predate that name.
+#include "vst/AudioEffect.h"
+
+#if defined(_WIN32)
+#define VST_EXPORT __declspec(dllexport)
+#else
+#define VST_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C"
+{
+    VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
+    {
+        if (audioMaster == nullptr)
+            return nullptr;
+        // A host that answers 0 is too old to speak VST 2.4, or not a host at all.
+        if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+            return nullptr;
+        AudioEffect* effect = createEffectInstance(audioMaster);
+        return effect != nullptr ? effect->getAeffect() : nullptr;
+    }
+
+    // C++ reserves the name `main` for a program's entry, so the second export name is given
+    // as an assembler label on a function of another name.
+    VST_EXPORT AEffect* vstPluginMainAlias(audioMasterCallback audioMaster) __asm__("main");
+    AEffect* vstPluginMainAlias(audioMasterCallback audioMaster)
+    {
+        return VSTPluginMain(audioMaster);
+    }
+}
