@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a task: `build` (the plug-in, the tools and
-# the tests) or `test` (everything the full test run uses). Uses sudo when not run as root.
+# the tests), `test` (everything the full test run uses) or `bench` (the benchmarks and their
+# instruction counts). Uses sudo when not run as root.
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev libsmf-dev)
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev valgrind binutils)
+bench_packages=("${build_packages[@]}" valgrind)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
+bench) wanted=("${bench_packages[@]}") ;;
 *)
-    echo "usage: $0 [build|test]" >&2
+    echo "usage: $0 [build|test|bench]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,85 @@
+// The blocks the benchmarks render, and the two ways of rendering them: the plug-in, driven as
+// a host drives it, and the bare loop with the same sounding voices.
+#pragma once
+
+#include "bench/BareLoop.h"
+#include "host/EventList.h"
+#include "host/Host.h"
+#include "host/PluginInstance.h"
+#include "midi/CMidiMsg.h"
+
+#include <string>
+#include <vector>
+
+constexpr VstInt32 kBlockFrames = 512;
+constexpr double kRealTimeRate = 44100.0; // frames per second of real time
+constexpr int kMaxSoundingVoices = 8;
+constexpr int kFullQueue = CMidiMsg::kQueueCapacity; // the most events one block applies
+
+// The cases measured: sounding voices, and events per block.
+inline constexpr int kVoiceCounts[] = {0, 1, 4, 8};
+inline constexpr int kEventCounts[] = {0, kFullQueue};
+
+struct BlockCase
+{
+    int voices;         // sounding through every block, 0 ... kMaxSoundingVoices
+    int eventsPerBlock; // spread over every block; they change nothing in the sound
+};
+
+// Where the benchmark meets the plug-in: the built module, loaded as a host loads it, or the
+// instrument class linked into the benchmark.
+enum class Boundary
+{
+    module,
+    linked,
+};
+
+const char* boundaryName(Boundary boundary);
+
+// One plug-in instance. Construction starts it and renders a first block whose note-ons at
+// frame 0 start the case's voices, as BareBlocks' first block does.
+class PluginBlocks
+{
+public:
+    PluginBlocks(Boundary boundary, BlockCase blockCase);
+
+    // One block as a host renders it: processEvents when the case has events, then
+    // processReplacing.
+    void renderBlock();
+    // processEvents alone, with one block's events.
+    void sendEvents();
+
+    const std::vector<float>& left() const { return outputs[0]; }
+    const std::vector<float>& right() const { return outputs[1]; }
+
+private:
+    void process(VstEvents* events);
+
+    Host host;
+    PluginInstance instance;
+    EventList blockEvents;
+    VstEvents* events = nullptr; // blockEvents as the plug-in receives them, or none
+    std::vector<float> inputs[2];
+    std::vector<float> outputs[2];
+};
+
+// The same voices rendered by the bare loop alone.
+class BareBlocks
+{
+public:
+    explicit BareBlocks(BlockCase blockCase);
+
+    void renderBlock();
+
+    const std::vector<float>& left() const { return outputs[0]; }
+    const std::vector<float>& right() const { return outputs[1]; }
+
+private:
+    BareVoice voices[kMaxSoundingVoices];
+    int32 count;
+    std::vector<float> outputs[2];
+};
+
+// Renders `blocks` blocks of every case through both boundaries and through the bare loop, and
+// describes the first sample whose bits differ; empty when every sample is the same.
+std::string findBitDifference(int blocks);

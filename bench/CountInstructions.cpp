@@ -1,0 +1,55 @@
+// A fixed render for callgrind: builds one renderer, then renders BLOCKS blocks inside the
+// counted*() functions, which instruction-ratios.sh has callgrind count alone. With
+// `events-only` the plug-in takes each block's events and renders nothing.
+//
+//   quelbor_count_instructions BLOCKS module|linked|bare VOICES EVENTS_PER_BLOCK [events-only]
+#include "bench/BlockCases.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+// Outside any namespace and never inlined, so callgrind finds them by these names.
+__attribute__((noinline)) void countedBlocks(PluginBlocks& plugin, int blocks)
+{
+    for (int i = 0; i < blocks; ++i)
+        plugin.renderBlock();
+}
+
+__attribute__((noinline)) void countedBlocks(BareBlocks& bare, int blocks)
+{
+    for (int i = 0; i < blocks; ++i)
+        bare.renderBlock();
+}
+
+__attribute__((noinline)) void countedEvents(PluginBlocks& plugin, int blocks)
+{
+    for (int i = 0; i < blocks; ++i)
+        plugin.sendEvents();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 5 || argc > 6 || (argc == 6 && std::strcmp(argv[5], "events-only") != 0))
+    {
+        std::cerr << "usage: " << argv[0]
+                  << " BLOCKS module|linked|bare VOICES EVENTS_PER_BLOCK [events-only]\n";
+        return 2;
+    }
+    const int blocks = std::atoi(argv[1]);
+    const char* renderer = argv[2];
+    const BlockCase blockCase{std::atoi(argv[3]), std::atoi(argv[4])};
+    if (std::strcmp(renderer, "bare") == 0)
+    {
+        BareBlocks bare(blockCase);
+        countedBlocks(bare, blocks);
+        return 0;
+    }
+    PluginBlocks plugin(std::strcmp(renderer, "linked") == 0 ? Boundary::linked : Boundary::module,
+                        blockCase);
+    if (argc == 6)
+        countedEvents(plugin, blocks);
+    else
+        countedBlocks(plugin, blocks);
+    return 0;
+}

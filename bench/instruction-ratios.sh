@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Counts the instructions of fixed renders under callgrind and prints the ratios plug-in / bare
+# loop, with the goals. The counts do not move with machine load, unlike the times that
+# quelbor_benchmarks reports. Exits 1 when a goal is missed.
+#
+#   bench/instruction-ratios.sh [build-dir]     (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+counter=${1:-build}/bench/quelbor_count_instructions
+blocks=32
+frames=$((blocks * 512))
+events=255 # over every block of the busy cases: a full queue
+
+command -v valgrind >/dev/null || {
+    echo "valgrind is missing: scripts/install-deps.sh bench" >&2
+    exit 2
+}
+[ -x "$counter" ] || {
+    echo "$counter is missing: scripts/build.sh" >&2
+    exit 2
+}
+
+# Instructions executed inside the counted*() functions for one render.
+count() {
+    local collected
+    collected=$(valgrind --tool=callgrind --collect-atstart=no '--toggle-collect=counted*' \
+        --callgrind-out-file=/dev/null "$counter" "$blocks" "$@" 2>&1 |
+        awk '/Collected :/ { print $4 }')
+    [ -n "$collected" ] || {
+        echo "callgrind counted nothing for: $counter $blocks $*" >&2
+        return 1
+    }
+    echo "$collected"
+}
+
+counts=""
+for voices in 0 1 4 8; do
+    row="$voices"
+    for render in "bare $voices 0" "module $voices 0" "module $voices $events" \
+        "linked $voices 0" "linked $voices $events"; do
+        # shellcheck disable=SC2086 # a render is words of arguments
+        instructions=$(count $render)
+        row+=" $instructions"
+    done
+    counts+="$row"$'\n'
+done
+instructions=$(count module 0 "$events" events-only)
+counts+="events $instructions"
+
+echo "$counts" | awk -v blocks="$blocks" -v frames="$frames" -v events="$events" '
+    function verdict(ratio, goal) {
+        if (ratio <= goal)
+            return sprintf("%.3f (goal <= %.2f: met)", ratio, goal)
+        missed = 1
+        return sprintf("%.3f (goal <= %.2f: MISSED)", ratio, goal)
+    }
+    BEGIN {
+        printf "Instructions per frame under callgrind, %d blocks of 512 frames\n", blocks
+        print "(module: the built Quelbor.so as a host loads it; linked: the class linked in;"
+        printf " +%d ev: %d events over every block, processEvents included)\n", events, events
+        printf "%6s %8s %8s %8s %8s %8s %12s %12s %12s\n", "voices", "bare", "module",
+            "+ev", "linked", "+ev", "module/bare", "+ev/bare", "ev/none"
+    }
+    $1 == "events" {
+        printf "processEvents alone: %.1f instructions per event\n", $2 / (blocks * events)
+        next
+    }
+    {
+        printf "%6d %8.1f %8.1f %8.1f %8.1f %8.1f %12.3f %12.3f %12.3f\n", $1, $2 / frames,
+            $3 / frames, $4 / frames, $5 / frames, $6 / frames, $3 / $2, $4 / $2, $4 / $3
+        plain[$1] = $3 / $2
+        busy[$1] = $4 / $3
+    }
+    END {
+        print "Goals, through the module:"
+        print "  8 voices, plug-in / bare loop:     " verdict(plain[8], 1.05)
+        print "  1 voice, plug-in / bare loop:      " verdict(plain[1], 1.25)
+        print "  8 voices, with events / without:   " verdict(busy[8], 1.05)
+        exit missed
+    }'
