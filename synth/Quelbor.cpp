@@ -120,8 +120,10 @@ void Quelbor::renderVoices(float*, float*, float* out0, float* out1, int32 frame
         float sum = 0.0f;
         for (Voice& voice : voices)
         {
-            const float sample = voice.active == 1 ? voiceSample(voice) : 0.0f;
-            sum = sample + sum;
+            // A silent voice adds 0.0, which never changes the sum: it starts at +0 and no sine
+            // of a non-negative phase is -0, so the sum cannot become -0 either.
+            if (voice.active == 1)
+                sum = voiceSample(voice) + sum;
             voice.counter += 1.0;
         }
         const float mixed = sum * kVoiceGain;
