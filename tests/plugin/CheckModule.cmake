@@ -45,6 +45,16 @@ if(NOT exported STREQUAL "VSTPluginMain;main")
     complain("exports [${exported}] instead of exactly [VSTPluginMain;main]")
 endif()
 
+# The C++ runtime's exception support allocates an emergency pool when the module is loaded and
+# never frees it, so every load and unload by a host would leak it. Nothing here throws; a stripped
+# module has no table to read, and passes.
+tool_output(full_symbol_table "${NM}" "${MODULE}")
+foreach(symbol IN ITEMS __gxx_personality_v0 __cxa_throw)
+    if(full_symbol_table MATCHES " ${symbol}\n")
+        complain("carries the C++ runtime's exception machinery (${symbol})")
+    endif()
+endforeach()
+
 # Hosts are built against C++ runtimes older and newer than ours, so the module brings its own
 # and needs only the C library and its maths at load time.
 tool_output(dynamic_section "${READELF}" -d "${MODULE}")
