@@ -22,7 +22,7 @@ double largestMagnitude(const std::vector<float>& samples)
     return largest;
 }
 
-// A sine sampled for a second comes within a millionth of its peak.
+// A sine sampled for a second comes within a millionth of its peak; the bound leaves room.
 void expectPeakOfOneVoice(const std::vector<float>& samples)
 {
     EXPECT_LE(largestMagnitude(samples), 0.125);
