@@ -1,0 +1,19 @@
+# Builds the plug-in module alone, in a build folder and build type of its own, so that its file
+# can be checked as that build leaves it.
+#
+#   cmake -DSOURCE_DIR=<top of the sources> -DBUILD_DIR=<folder> -DBUILD_TYPE=<type>
+#         -DGENERATOR=<generator> -DCXX_COMPILER=<compiler> -P BuildModule.cmake
+
+execute_process(
+    COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G "${GENERATOR}"
+        "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+        -DQUELBOR_BUILD_TESTS=OFF -DQUELBOR_BUILD_TOOLS=OFF -DQUELBOR_BUILD_BENCHMARKS=OFF
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "configuring a ${BUILD_TYPE} build in ${BUILD_DIR} failed")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target Quelbor
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "building the module in ${BUILD_DIR} failed")
+endif()

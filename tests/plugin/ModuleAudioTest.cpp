@@ -1,0 +1,225 @@
+// What the plug-in writes into the host's buffers: silence, in-place processing, and instances
+// that keep to themselves.
+#include "host/EventList.h"
+#include "tests/plugin/ModuleFixture.h"
+#include "tests/support/ExpectedSine.h"
+#include "tests/support/SameBits.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr VstInt32 kFrames = 512;
+
+// What a host's buffers may hold before the call: anything, stale audio and garbage included.
+struct BufferContent
+{
+    const char* name;
+    float (*sample)(std::size_t frame);
+};
+
+const BufferContent kQuietNaN{"quiet NaN",
+                              [](std::size_t) { return std::numeric_limits<float>::quiet_NaN(); }};
+const BufferContent kNoise{"noise", [](std::size_t frame)
+                           {
+                               const std::uint32_t hashed =
+                                   static_cast<std::uint32_t>(frame) * 2654435761u;
+                               return static_cast<float>(hashed) / 2147483648.0f - 1.0f;
+                           }};
+const BufferContent kContents[] = {
+    kQuietNaN,
+    {"infinity", [](std::size_t) { return -std::numeric_limits<float>::infinity(); }},
+    {"huge", [](std::size_t) { return std::numeric_limits<float>::max(); }},
+    {"subnormal", [](std::size_t) { return std::numeric_limits<float>::denorm_min(); }},
+    kNoise,
+};
+
+void fillAll(StereoBuffers& buffers, const BufferContent& content)
+{
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        for (std::size_t frame = 0; frame < kFrames; ++frame)
+        {
+            buffers.input(channel)[frame] = content.sample(frame);
+            buffers.output(channel)[frame] = content.sample(frame + kFrames);
+        }
+    }
+}
+
+void process(PluginInstance& instance, EventList& events, StereoBuffers& buffers)
+{
+    instance.processEvents(events.events());
+    instance.processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
+}
+
+const std::vector<float> kSilence(kFrames, 0.0f);
+} // namespace
+
+using ModuleAudioTest = ModuleTest;
+
+TEST_F(ModuleAudioTest, FreeVoicesGiveExactZerosWhateverTheBuffersHeld)
+{
+    for (bool inPlace : {false, true})
+    {
+        for (const BufferContent& content : kContents)
+        {
+            SCOPED_TRACE(std::string(content.name) + (inPlace ? ", in place" : ", apart"));
+            auto instance = startedInstance();
+            StereoBuffers buffers(kFrames, 0.0f);
+            if (inPlace)
+                buffers.shareInputsWithOutputs();
+            fillAll(buffers, content);
+            instance->processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
+            EXPECT_TRUE(sameBits(buffers.output(0), kSilence));
+            EXPECT_TRUE(sameBits(buffers.output(1), kSilence));
+        }
+    }
+}
+
+// Only note-ons make sound: once the last note is released, and whatever else arrives, the
+// output is exact silence again.
+TEST_F(ModuleAudioTest, ReleasedNotesAndOtherMessagesLeaveExactZeros)
+{
+    constexpr VstInt32 kReleaseFrame = 100;
+    auto instance = startedInstance();
+    EventList events;
+    events.addMidi(0, 0x90, 69, 100);
+    events.addMidi(10, 0xB0, 7, 127);
+    events.addMidi(20, 0xE0, 0x7F, 0x7F);
+    events.addSysex(30, {'\xF0', 0x7E, 0x7F, 0x09, 0x01, '\xF7'});
+    events.addMidi(kReleaseFrame, 0x90, 69, 0);
+    events.addMidi(200, 0xC0, 5);
+    events.addMidi(300, 0xD0, 100);
+    events.addMidi(400, 0xA0, 69, 100);
+    events.addMidi(500, 0xF8);
+    StereoBuffers buffers(kFrames, 0.0f);
+    buffers.shareInputsWithOutputs();
+    fillAll(buffers, kQuietNaN);
+    process(*instance, events, buffers);
+    const std::vector<float> tail(kSilence.begin() + kReleaseFrame, kSilence.end());
+    EXPECT_TRUE(sameBitsAt(buffers.output(0), kReleaseFrame, tail));
+    EXPECT_TRUE(sameBitsAt(buffers.output(1), kReleaseFrame, tail));
+
+    fillAll(buffers, kNoise);
+    events.clear();
+    process(*instance, events, buffers);
+    EXPECT_TRUE(sameBits(buffers.output(0), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(1), kSilence));
+}
+
+// The inputs are never read, so a host that processes in place hears the note alone.
+TEST_F(ModuleAudioTest, InPlaceProcessingGivesTheSameNote)
+{
+    auto instance = startedInstance();
+    EventList events;
+    events.addMidi(0, 0x90, 69, 100);
+    StereoBuffers buffers(kFrames, 0.0f);
+    buffers.shareInputsWithOutputs();
+    fillAll(buffers, kNoise);
+    process(*instance, events, buffers);
+    const std::vector<float> expected = expectedMix({{69, 0.0}}, kFrames);
+    EXPECT_TRUE(sameBits(buffers.output(0), expected));
+    EXPECT_TRUE(sameBits(buffers.output(1), expected));
+}
+
+// The instances are made at different times and play different notes in interleaved blocks; any
+// state they shared (voices, counters, queue) would show in the other's output.
+TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
+{
+    constexpr std::int64_t kHeadStart = 1000;
+    constexpr std::int64_t kBlock = 256;
+    auto early = startedInstance();
+    render(*early, {}, kHeadStart);
+    auto late = startedInstance();
+    auto silent = startedInstance();
+
+    std::vector<float> earlyOutput;
+    std::vector<float> lateOutput;
+    std::vector<float> silentOutput;
+    for (int block = 0; block < 4; ++block)
+    {
+        const std::vector<TimedEvent> none;
+        const RenderResult e =
+            render(*early, block == 0 ? std::vector{noteOn(0, 69)} : none, kBlock);
+        const RenderResult l =
+            render(*late, block == 0 ? std::vector{noteOn(0, 60)} : none, kBlock);
+        const RenderResult s = render(*silent, none, kBlock);
+        earlyOutput.insert(earlyOutput.end(), e.left.begin(), e.left.end());
+        lateOutput.insert(lateOutput.end(), l.left.begin(), l.left.end());
+        silentOutput.insert(silentOutput.end(), s.left.begin(), s.left.end());
+    }
+    EXPECT_TRUE(sameBits(earlyOutput, expectedMix({{69, kHeadStart}}, 4 * kBlock)));
+    EXPECT_TRUE(sameBits(lateOutput, expectedMix({{60, 0.0}}, 4 * kBlock)));
+    EXPECT_TRUE(sameBits(silentOutput, std::vector<float>(4 * kBlock, 0.0f)));
+
+    early->close();
+    const RenderResult afterClose = render(*late, {}, kBlock);
+    EXPECT_TRUE(sameBits(afterClose.left, expectedMix({{60, 4.0 * kBlock}}, kBlock)));
+}
+
+// Hosts have been seen to pass a null list; it must count as a list without events, which drops
+// the events of an earlier list as any new list does.
+TEST_F(ModuleAudioTest, ANullEventListActsAsAnEmptyOne)
+{
+    auto instance = startedInstance();
+    EventList events;
+    events.addMidi(0, 0x90, 69, 100);
+    EXPECT_EQ(instance->processEvents(events.events()), 1);
+    EXPECT_EQ(instance->processEvents(nullptr), 1);
+    StereoBuffers buffers(kFrames, 1.0f);
+    instance->processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
+    EXPECT_TRUE(sameBits(buffers.output(0), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(1), kSilence));
+}
+
+struct OutOfBlockCase
+{
+    VstInt32 sampleFrames;
+    std::vector<VstInt32> offsets; // of note-ons, in the order sent
+};
+
+// Offsets a host should never send and block lengths it should never ask for: the block's frames
+// are all written, and not one frame around them.
+const OutOfBlockCase kOutOfBlockCases[] = {
+    {256, {256}},     {256, {257, 1000}}, {256, {INT_MAX}},          {256, {-1}},
+    {256, {INT_MIN}}, {256, {200, 100}},  {256, {200, -5, 300, 10}}, {1, {1, 2, -2}},
+    {0, {0, 5, -5}},  {-1, {0}},          {-256, {0, 100}},          {INT_MIN, {INT_MAX}},
+};
+
+TEST_F(ModuleAudioTest, NoFrameOutsideTheBlockIsWritten)
+{
+    constexpr std::size_t kGuardFrames = 300;
+    const float guard = std::numeric_limits<float>::quiet_NaN();
+    for (const OutOfBlockCase& block : kOutOfBlockCases)
+    {
+        SCOPED_TRACE(block.sampleFrames);
+        auto instance = startedInstance();
+        EventList events;
+        int note = 60;
+        for (VstInt32 offset : block.offsets)
+            events.addMidi(offset, 0x90, static_cast<unsigned char>(note++), 100);
+        const std::size_t frames = static_cast<std::size_t>(std::max(block.sampleFrames, 0));
+        std::vector<float> left(kGuardFrames + frames + kGuardFrames, guard);
+        std::vector<float> right(left);
+        std::vector<float> silentInput(frames + 1, 0.0f);
+        float* inputs[] = {silentInput.data(), silentInput.data()};
+        float* outputs[] = {left.data() + kGuardFrames, right.data() + kGuardFrames};
+        instance->processEvents(events.events());
+        instance->processReplacing(inputs, outputs, block.sampleFrames);
+
+        const std::vector<float> guardZone(kGuardFrames, guard);
+        for (const std::vector<float>* channel : {&left, &right})
+        {
+            EXPECT_TRUE(sameBitsAt(*channel, 0, guardZone));
+            EXPECT_TRUE(sameBitsAt(*channel, kGuardFrames + frames, guardZone));
+            for (std::size_t frame = 0; frame < frames; ++frame)
+                ASSERT_LE(std::fabs((*channel)[kGuardFrames + frame]), 1.0f) << frame;
+        }
+    }
+}
