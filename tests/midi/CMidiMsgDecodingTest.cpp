@@ -148,4 +148,16 @@ TEST(Decoding, EveryControllerNumberReachesItsOwnHandlerOnly)
         EXPECT_EQ(callsFor(word), expected) << "controller " << controller;
     }
 }
+
+// A derived class may call the second-level dispatchers with anything; the base routes only
+// the statuses assigned to a handler.
+TEST(Decoding, SystemDispatcherIgnoresStatusesBelow0xF0)
+{
+    for (int status = 0; status < 0xF0; ++status)
+    {
+        RecordingMidiMsg recorder;
+        recorder.CMidiMsg::onSystemMessage(static_cast<uint8>(status), 0x12, 0x34);
+        EXPECT_TRUE(recorder.calls.empty()) << "status " << status;
+    }
+}
 } // namespace
