@@ -50,6 +50,6 @@ VstEvents* EventList::events()
     block.assign(2 + order.size(), nullptr);
     auto* list = reinterpret_cast<VstEvents*>(block.data());
     list->numEvents = static_cast<VstInt32>(order.size());
-    std::copy(order.begin(), order.end(), reinterpret_cast<VstEvent**>(block.data() + 2));
+    std::copy(order.begin(), order.end(), block.begin() + 2);
     return list;
 }

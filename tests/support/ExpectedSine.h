@@ -1,12 +1,45 @@
-// The instrument's output computed independently, step by step as the oscillator is defined, so
-// tests can compare rendered audio bit for bit.
+// The instrument's output worked out independently of its code, step by step in the same
+// precisions, so that tests compare samples bit for bit. Only the voices' notes and frame
+// counters are needed: the pitch is always computed for 44100 frames per second.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-// A voice that sounds throughout the expected span.
+// The equal-tempered pitch of `note`, worked out in double precision and kept in single.
+inline float expectedFrequency(int note)
+{
+    return static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0));
+}
+
+// One voice's sine at the frame where its counter reads `counter`. The phase is evaluated left
+// to right in double precision, with 2 pi and the rate as the single-precision constants give.
+inline float expectedVoiceSample(int note, double counter)
+{
+    const double phase = static_cast<double>(expectedFrequency(note)) *
+                         static_cast<double>(6.2831855f) * counter / static_cast<double>(44100.0f);
+    return static_cast<float>(std::sin(phase));
+}
+
+// One output frame from the eight voices' samples in voice order (0.0f for a free voice): each
+// sample added to the running single-precision sum, then one eighth of it.
+inline float expectedFrame(const std::array<float, 8>& voiceSamples)
+{
+    float sum = 0.0f;
+    for (float sample : voiceSamples)
+        sum = sample + sum;
+    return sum * 0.125f;
+}
+
+// One output frame while a single voice sounds `note` at `counter`.
+inline float expectedSingleVoiceFrame(int note, double counter)
+{
+    return expectedFrame({expectedVoiceSample(note, counter)});
+}
+
+// A voice that sounds throughout an expected span.
 struct ExpectedVoice
 {
     int note;
@@ -15,28 +48,17 @@ struct ExpectedVoice
     double counterAtStart;
 };
 
-// One voice's sample when its counter is `counter`. Each step's precision and order are part of
-// the definition: pitch in double rounded to float, the phase in double from left to right with
-// the single-precision 2 pi and rate, the sine rounded to float.
-inline float expectedVoiceSample(int note, double counter)
-{
-    const float frequency = static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0));
-    const double phase = static_cast<double>(frequency) * static_cast<double>(6.2831855f) *
-                         counter / static_cast<double>(44100.0f);
-    return static_cast<float>(std::sin(phase));
-}
-
-// `frames` frames of the output while exactly `voices` sound, listed in voice-index order (free
-// voices add +0.0f, which changes no sum a sounding voice leaves, so they are left out).
+// `frames` frames of the output while exactly `voices` sound, listed in voice-index order. Free
+// voices are left out: the +0.0f they add changes no sum.
 inline std::vector<float> expectedMix(const std::vector<ExpectedVoice>& voices, std::int64_t frames)
 {
     std::vector<float> mix(static_cast<std::size_t>(frames));
     for (std::int64_t i = 0; i < frames; ++i)
     {
-        float sum = 0.0f;
-        for (const ExpectedVoice& voice : voices)
-            sum = expectedVoiceSample(voice.note, voice.counterAtStart + i) + sum;
-        mix[static_cast<std::size_t>(i)] = sum * 0.125f;
+        std::array<float, 8> samples{};
+        for (std::size_t v = 0; v < voices.size() && v < samples.size(); ++v)
+            samples[v] = expectedVoiceSample(voices[v].note, voices[v].counterAtStart + i);
+        mix[static_cast<std::size_t>(i)] = expectedFrame(samples);
     }
     return mix;
 }
