@@ -1,11 +1,19 @@
-// The library's entry, the one symbol a host looks up: VSTPluginMain, and `main` for hosts that
-// predate that name.
+// The library's entry, the one symbol a host looks up: VSTPluginMain, and a second name for
+// hosts that predate it: `main`, or `main_macho` on macOS.
 #include "vst/AudioEffect.h"
 
 #if defined(_WIN32)
 #define VST_EXPORT __declspec(dllexport)
 #else
 #define VST_EXPORT __attribute__((visibility("default")))
+#endif
+
+// An assembler label is the name as the object file spells it: Mach-O puts an underscore before
+// every C name, ELF and 64-bit Windows put none.
+#if defined(__APPLE__)
+#define VST_LEGACY_ENTRY_SYMBOL "_main_macho"
+#else
+#define VST_LEGACY_ENTRY_SYMBOL "main"
 #endif
 
 extern "C"
@@ -23,7 +31,8 @@ extern "C"
 
     // C++ reserves the name `main` for a program's entry, so the second export name is given
     // as an assembler label on a function of another name.
-    VST_EXPORT AEffect* vstPluginMainAlias(audioMasterCallback audioMaster) __asm__("main");
+    VST_EXPORT AEffect*
+    vstPluginMainAlias(audioMasterCallback audioMaster) __asm__(VST_LEGACY_ENTRY_SYMBOL);
     AEffect* vstPluginMainAlias(audioMasterCallback audioMaster)
     {
         return VSTPluginMain(audioMaster);

@@ -1,0 +1,31 @@
+# Checks the built DLL with the mingw objdump: it exports VSTPluginMain and main and nothing
+# else, and imports only from DLLs every Windows system has, so it loads without a runtime
+# installed beside it.
+#   cmake -DOBJDUMP=<objdump> -DDLL=<Quelbor.dll> -P CheckDllLinkage.cmake
+cmake_minimum_required(VERSION 3.18)
+
+set(expected_exports VSTPluginMain main)
+set(system_dlls KERNEL32.dll msvcrt.dll)
+
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
+endif()
+
+# The export names are the lines "[  n] name" under the "[Ordinal/Name Pointer] Table" heading.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n((\t\\[ *[0-9]+\\] [^\n]+\n)*)" export_table
+    "${headers}")
+string(REGEX MATCHALL "\\] [^\n]+" exports "${CMAKE_MATCH_1}")
+list(TRANSFORM exports REPLACE "\\] " "")
+if(NOT exports STREQUAL expected_exports)
+    message(FATAL_ERROR "${DLL} exports '${exports}', expected '${expected_exports}'")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+list(TRANSFORM imports REPLACE "DLL Name: " "")
+foreach(import IN LISTS imports)
+    if(NOT import IN_LIST system_dlls)
+        message(FATAL_ERROR "${DLL} needs ${import}, which is not a system DLL")
+    endif()
+endforeach()
+message(STATUS "${DLL} exports ${exports} and imports only ${imports}")
