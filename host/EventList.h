@@ -9,6 +9,13 @@
 class EventList
 {
 public:
+    EventList() = default;
+    // A copy would point into the original's records; moving keeps every record in place.
+    EventList(const EventList&) = delete;
+    EventList& operator=(const EventList&) = delete;
+    EventList(EventList&&) = default;
+    EventList& operator=(EventList&&) = default;
+
     void addMidi(VstInt32 deltaFrames, unsigned char status, unsigned char data1 = 0,
                  unsigned char data2 = 0);
     // A system-exclusive dump, F0 ... F7 included.
