@@ -62,7 +62,7 @@ public:
             if ((byte & 0x80) == 0)
                 return value;
         }
-        fail("a variable-length number longer than four bytes");
+        failOnLastByte("a variable-length number longer than four bytes");
     }
 
     std::vector<unsigned char> take(std::size_t count)
@@ -76,13 +76,21 @@ public:
 
     void skip(std::size_t count) { take(count); }
 
-    [[noreturn]] void fail(const std::string& problem) const
+    [[noreturn]] void fail(const std::string& problem) const { failAt(position, problem); }
+
+    // A problem with the byte read last.
+    [[noreturn]] void failOnLastByte(const std::string& problem) const
     {
-        const std::string where = region.empty() ? "" : region + ": ";
-        throw MidiFileError(where + problem + " (byte " + std::to_string(position) + ")");
+        failAt(position - 1, problem);
     }
 
 private:
+    [[noreturn]] void failAt(std::size_t offset, const std::string& problem) const
+    {
+        const std::string where = region.empty() ? "" : region + ": ";
+        throw MidiFileError(where + problem + " (byte " + std::to_string(offset) + ")");
+    }
+
     const std::vector<unsigned char>& bytes;
     std::size_t position;
     std::size_t end;
@@ -145,7 +153,7 @@ std::vector<unsigned char> readChannelMessage(Cursor& track, unsigned char first
     if (hasStatus)
         runningStatus = first;
     else if (runningStatus == 0)
-        track.fail("a data byte where a status byte is needed");
+        track.failOnLastByte("a data byte where a status byte is needed");
     std::vector<unsigned char> message{runningStatus};
     if (!hasStatus)
         message.push_back(first);
@@ -153,7 +161,7 @@ std::vector<unsigned char> readChannelMessage(Cursor& track, unsigned char first
     {
         const unsigned char data = track.next();
         if ((data & 0x80) != 0)
-            track.fail("status byte " + hexByte(data) + " inside a message's data");
+            track.failOnLastByte("status byte " + hexByte(data) + " inside a message's data");
         message.push_back(data);
     }
     return message;
@@ -203,7 +211,8 @@ MidiTrack readTrack(Cursor& track)
             runningStatus = 0; // the format cancels running status at meta and sysex events
         }
         else if (first >= 0xF0)
-            track.fail("status byte " + hexByte(first) + " is not allowed in a MIDI file");
+            track.failOnLastByte("status byte " + hexByte(first) +
+                                 " is not allowed in a MIDI file");
         else
             event.bytes = readChannelMessage(track, first, runningStatus);
         result.events.push_back(std::move(event));
