@@ -4,8 +4,8 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev libsmf-dev)
-test_packages=("${build_packages[@]}" clang libclang-rt-14-dev valgrind binutils)
+    libsndfile1-dev)
+test_packages=("${build_packages[@]}" clang libclang-rt-14-dev valgrind binutils python3)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
