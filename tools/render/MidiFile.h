@@ -14,7 +14,8 @@ public:
 };
 
 constexpr unsigned char kSysexStatus = 0xF0;
-constexpr unsigned char kEscapeStatus = 0xF7; // a sysex continuation, or raw bytes to send
+constexpr unsigned char kEscapeStatus = 0xF7;   // a sysex continuation, or raw bytes to send
+constexpr unsigned char kEndOfExclusive = 0xF7; // the last byte of a complete sysex dump
 constexpr unsigned char kMetaStatus = 0xFF;
 constexpr unsigned char kMetaEndOfTrack = 0x2F;
 constexpr unsigned char kMetaSetTempo = 0x51;

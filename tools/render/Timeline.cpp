@@ -22,7 +22,7 @@ bool isSent(const MidiFileEvent& event)
 {
     const unsigned char first = event.bytes.front();
     if (first == kSysexStatus)
-        return event.bytes.back() == kEscapeStatus; // the dump ends here: it is complete
+        return event.bytes.back() == kEndOfExclusive;
     return first < kSysexStatus;
 }
 } // namespace
