@@ -1,12 +1,20 @@
 #include "host/OfflineRender.h"
 
 #include "host/EventList.h"
+#include "host/HostError.h"
 #include "host/PluginInstance.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
+// More channels than any instrument declares: a record claiming more is damaged.
+constexpr VstInt32 kMaxChannels = 64;
+// Many hosts hand every plug-in at least a stereo pair, and plug-ins that declare fewer
+// channels have been seen touching both; buffers are never narrower than this.
+constexpr VstInt32 kMinBufferChannels = 2;
+
 void addEvent(EventList& list, VstInt32 deltaFrames, const std::vector<unsigned char>& bytes)
 {
     if (!bytes.empty() && bytes[0] == 0xF0)
@@ -31,18 +39,51 @@ std::int64_t blockEnd(const std::vector<TimedEvent>& events, std::size_t next, s
         return fullEnd;
     return events[firstOver].frame;
 }
+
+VstInt32 checkedChannelCount(VstInt32 declared, const char* what)
+{
+    if (declared < 0 || declared > kMaxChannels)
+        throw HostError("the plug-in declares " + std::to_string(declared) + " " + what);
+    return declared;
+}
+
+// Channel buffers of one block and the pointer arrays handed to processReplacing.
+class BlockBuffers
+{
+public:
+    BlockBuffers(VstInt32 channels, VstInt32 blockSize)
+        : samples(static_cast<std::size_t>(std::max(channels, kMinBufferChannels)),
+                  std::vector<float>(static_cast<std::size_t>(blockSize)))
+    {
+        for (std::vector<float>& channel : samples)
+            pointers.push_back(channel.data());
+    }
+
+    void clear()
+    {
+        for (std::vector<float>& channel : samples)
+            std::fill(channel.begin(), channel.end(), 0.0f);
+    }
+
+    float** channels() { return pointers.data(); }
+
+private:
+    std::vector<std::vector<float>> samples;
+    std::vector<float*> pointers;
+};
 } // namespace
 
-RenderResult renderOffline(PluginInstance& instance, const std::vector<TimedEvent>& events,
-                           const RenderSettings& settings)
+RenderStats renderOffline(PluginInstance& instance, const std::vector<TimedEvent>& events,
+                          const RenderSettings& settings, const BlockSink& sink)
 {
-    RenderResult result;
-    result.left.assign(static_cast<std::size_t>(std::max<std::int64_t>(settings.totalFrames, 0)),
-                       0.0f);
-    result.right.assign(result.left.size(), 0.0f);
-    std::vector<float> silentInput(static_cast<std::size_t>(settings.blockSize), 0.0f);
-    std::vector<float> silentInput2(silentInput);
+    if (settings.blockSize < 1 || settings.maxEventsPerBlock < 1)
+        throw HostError("a render needs blocks of at least one frame and one event");
+    const VstInt32 inputCount = checkedChannelCount(instance.effect()->numInputs, "inputs");
+    const VstInt32 outputCount = checkedChannelCount(instance.effect()->numOutputs, "outputs");
+    BlockBuffers inputs(inputCount, settings.blockSize);
+    BlockBuffers outputs(outputCount, settings.blockSize);
 
+    RenderStats stats;
     EventList list;
     std::size_t next = 0;
     std::int64_t start = 0;
@@ -60,15 +101,35 @@ RenderResult renderOffline(PluginInstance& instance, const std::vector<TimedEven
         }
         if (!list.empty())
             instance.processEvents(list.events());
-        result.eventsSent += list.size();
+        stats.eventsSent += list.size();
 
-        float* inputs[] = {silentInput.data(), silentInput2.data()};
-        float* outputs[] = {result.left.data() + start, result.right.data() + start};
-        instance.processReplacing(inputs, outputs, static_cast<VstInt32>(end - start));
-        ++result.blocks;
+        const auto frames = static_cast<VstInt32>(end - start);
+        inputs.clear();
+        outputs.clear();
+        instance.processReplacing(inputs.channels(), outputs.channels(), frames);
+        sink(RenderedBlock{start, frames, outputs.channels(), outputCount});
+        ++stats.blocks;
         start = end;
         if (settings.progress)
             settings.progress(start);
     }
+    return stats;
+}
+
+RenderResult renderOffline(PluginInstance& instance, const std::vector<TimedEvent>& events,
+                           const RenderSettings& settings)
+{
+    RenderResult result;
+    result.left.assign(static_cast<std::size_t>(std::max<std::int64_t>(settings.totalFrames, 0)),
+                       0.0f);
+    result.right.assign(result.left.size(), 0.0f);
+    const auto keep = [&result](const RenderedBlock& block)
+    {
+        std::vector<float>* const kept[] = {&result.left, &result.right};
+        for (int channel = 0; channel < std::min(block.outputCount, 2); ++channel)
+            std::copy(block.outputs[channel], block.outputs[channel] + block.frames,
+                      kept[channel]->begin() + block.startFrame);
+    };
+    static_cast<RenderStats&>(result) = renderOffline(instance, events, settings, keep);
     return result;
 }

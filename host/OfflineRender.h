@@ -28,16 +28,42 @@ struct RenderSettings
     std::function<void(std::int64_t framesDone)> progress;
 };
 
-struct RenderResult
+// One processed block's audio: one channel per output the plug-in declares, each `frames`
+// long, valid only while the sink runs.
+struct RenderedBlock
 {
-    std::vector<float> left;
-    std::vector<float> right;
+    std::int64_t startFrame;
+    VstInt32 frames;
+    const float* const* outputs;
+    int outputCount;
+};
+
+using BlockSink = std::function<void(const RenderedBlock& block)>;
+
+struct RenderStats
+{
     std::int64_t eventsSent = 0;
     std::int64_t blocks = 0;
 };
 
+// The first two outputs of the whole render; `right` stays silent for a one-output plug-in.
+struct RenderResult : RenderStats
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
 // `events` must be in time order; events of one frame are sent in their order. The instance
 // must be started (PluginInstance::start) with a block size of at least settings.blockSize.
-// Events at or after totalFrames are not sent.
+// Events at or after totalFrames are not sent. The plug-in's inputs are silent; its outputs
+// are cleared before every call. Throws HostError when the record declares a negative or
+// implausible number of channels, or when the block size or the event limit is below 1.
+//
+// This form hands each block to `sink` and keeps nothing, so memory does not grow with the
+// length of the render.
+RenderStats renderOffline(PluginInstance& instance, const std::vector<TimedEvent>& events,
+                          const RenderSettings& settings, const BlockSink& sink);
+
+// This form keeps the whole render of the first two outputs.
 RenderResult renderOffline(PluginInstance& instance, const std::vector<TimedEvent>& events,
                            const RenderSettings& settings);

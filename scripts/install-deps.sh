@@ -5,12 +5,12 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev libsmf-dev)
+    libsndfile1-dev)
 # The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into it, and
 # Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real host of
-# the Ardour test.
+# the Ardour test; python3 runs the demo's generator.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev valgrind binutils
-    mingw-w64 googletest wine wine64 ardour)
+    mingw-w64 googletest wine wine64 ardour python3)
 bench_packages=("${build_packages[@]}" valgrind)
 
 case "${1:-build}" in

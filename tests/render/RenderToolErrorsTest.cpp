@@ -1,0 +1,245 @@
+// quelbor-render given bad input: one line on stderr naming the file and the problem, the exit
+// code of its kind, and no output file left behind.
+#include "MidiFileBytes.h"
+#include "ToolRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace
+{
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const Bytes kGoodMidi = midiFile(
+    0, 480, {TrackBytes().event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).endOfTrack()});
+
+Bytes cutAfter(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+// Arguments for one failing run, made in the test's folder; `named` is the file the message
+// must name.
+struct FailingRun
+{
+    std::vector<std::string> arguments;
+    std::string named;
+};
+
+struct BadInput
+{
+    const char* what;
+    std::function<FailingRun(const TempFolder&)> prepare;
+    const char* problem;
+};
+
+FailingRun renderOf(const TempFolder& folder, const Bytes& midi)
+{
+    const std::string input = folder.write("in.mid", midi);
+    return {{input, folder.path("out.wav")}, input};
+}
+
+FailingRun withPlugin(const TempFolder& folder, const std::string& plugin)
+{
+    const std::string input = folder.write("in.mid", kGoodMidi);
+    return {{"--plugin", plugin, input, folder.path("out.wav")}, plugin};
+}
+
+FailingRun toOutput(const TempFolder& folder, const std::string& output)
+{
+    return {{folder.write("in.mid", kGoodMidi), output}, output};
+}
+
+void PrintTo(const BadInput& input, std::ostream* out)
+{
+    *out << input.what;
+}
+
+class RenderToolRefuses : public ::testing::TestWithParam<BadInput>
+{
+protected:
+    TempFolder folder;
+};
+
+TEST_P(RenderToolRefuses, WithOneLineNamingTheFileAndNoOutputLeft)
+{
+    const FailingRun run = GetParam().prepare(folder);
+    const std::vector<std::string> before = folder.files();
+    const ToolResult result = runTool(run.arguments, folder);
+
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    EXPECT_THAT(result.out, IsEmpty());
+    const std::vector<std::string> lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_THAT(lines[0], StartsWith("quelbor-render: " + run.named + ": "));
+    EXPECT_THAT(lines[0], HasSubstr(GetParam().problem));
+    EXPECT_EQ(folder.files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInputs, RenderToolRefuses,
+    ::testing::Values(
+        BadInput{"MissingInput",
+                 [](const TempFolder& folder)
+                 {
+                     return FailingRun{{folder.path("absent.mid"), folder.path("out.wav")},
+                                       folder.path("absent.mid")};
+                 },
+                 "cannot open: No such file or directory"},
+        BadInput{"UnreadableInput",
+                 [](const TempFolder& folder)
+                 {
+                     std::filesystem::create_directory(folder.path("folder.mid"));
+                     return FailingRun{{folder.path("folder.mid"), folder.path("out.wav")},
+                                       folder.path("folder.mid")};
+                 },
+                 "cannot read: Is a directory"},
+        BadInput{"NotMidi",
+                 [](const TempFolder& folder) {
+                     return renderOf(folder, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0});
+                 },
+                 "not a MIDI file"},
+        BadInput{"Truncated",
+                 [](const TempFolder& folder)
+                 { return renderOf(folder, cutAfter(kGoodMidi, kGoodMidi.size() - 5)); },
+                 "truncated"},
+        BadInput{"BadChunkLength",
+                 [](const TempFolder& folder)
+                 {
+                     Bytes midi = kGoodMidi;
+                     midi[21] = 5; // the track's length, low byte
+                     return renderOf(folder, midi);
+                 },
+                 "track 1: the track ends in the middle of an event"},
+        BadInput{"TrackEndsMidEvent",
+                 [](const TempFolder& folder) {
+                     return renderOf(folder, midiFile(0, 480, {TrackBytes().event(0, {0x90, 60})}));
+                 },
+                 "track 1: the track ends in the middle of an event"},
+        BadInput{"AbsurdTempo",
+                 [](const TempFolder& folder)
+                 {
+                     return renderOf(folder, midiFile(1, 480,
+                                                      {TrackBytes().tempo(960, 0).endOfTrack(),
+                                                       TrackBytes().endOfTrack()}));
+                 },
+                 "a tempo of 0 microseconds per quarter note at tick 960"},
+        BadInput{"MissingPlugin",
+                 [](const TempFolder& folder)
+                 { return withPlugin(folder, folder.path("absent.so")); },
+                 "cannot load the library"},
+        BadInput{"PluginNotALibrary",
+                 [](const TempFolder& folder) {
+                     return withPlugin(folder, folder.write("text.so", {'h', 'i', '\n'}));
+                 },
+                 "cannot load the library"},
+        BadInput{"PluginWithoutEntry",
+                 [](const TempFolder& folder) { return withPlugin(folder, NO_ENTRY_PLUGIN_PATH); },
+                 "not a VST 2.4 plug-in"},
+        BadInput{"EntryReturnsNull",
+                 [](const TempFolder& folder)
+                 { return withPlugin(folder, NULL_ENTRY_PLUGIN_PATH); },
+                 "the plug-in's entry returned no instance"},
+        BadInput{"PluginWithoutOutputs",
+                 [](const TempFolder& folder)
+                 { return withPlugin(folder, NO_OUTPUTS_PLUGIN_PATH); },
+                 "the plug-in has no outputs"},
+        BadInput{"OutputFolderMissing",
+                 [](const TempFolder& folder)
+                 { return toOutput(folder, folder.path("absent/out.wav")); },
+                 "cannot write: No such file or directory"},
+        BadInput{"OutputIsAFolder",
+                 [](const TempFolder& folder)
+                 {
+                     std::filesystem::create_directory(folder.path("out.wav"));
+                     return toOutput(folder, folder.path("out.wav"));
+                 },
+                 "cannot write: it is a directory"}),
+    [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.what; });
+
+TEST(RenderToolFailure, LeavesAnOlderOutputFileAsItWas)
+{
+    TempFolder folder;
+    const Bytes older{'o', 'l', 'd'};
+    const std::string output = folder.write("out.wav", older);
+    const std::string input = folder.write("in.mid", cutAfter(kGoodMidi, 30));
+    const ToolResult result = runTool({input, output}, folder);
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    EXPECT_THAT(folder.files(), ElementsAre("in.mid", "out.wav"));
+    EXPECT_EQ(std::filesystem::file_size(output), older.size());
+}
+
+struct BadUsage
+{
+    const char* what;
+    std::vector<std::string> arguments; // "IN" and "OUT" stand for the test's files
+    const char* problem;
+};
+
+void PrintTo(const BadUsage& usage, std::ostream* out)
+{
+    *out << usage.what;
+}
+
+class RenderToolRejectsUsage : public ::testing::TestWithParam<BadUsage>
+{
+};
+
+TEST_P(RenderToolRejectsUsage, WithExitCode2AndOneLine)
+{
+    TempFolder folder;
+    const std::string input = folder.write("in.mid", kGoodMidi);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments)
+        arguments.push_back(argument == "IN"    ? input
+                            : argument == "OUT" ? folder.path("out.wav")
+                                                : argument);
+    const ToolResult result = runTool(arguments, folder);
+
+    EXPECT_EQ(result.exitCode, kExitUsage);
+    EXPECT_THAT(result.out, IsEmpty());
+    const std::vector<std::string> lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_THAT(lines[0], StartsWith("quelbor-render: "));
+    EXPECT_THAT(lines[0], HasSubstr(GetParam().problem));
+    EXPECT_THAT(folder.files(), ElementsAre("in.mid"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadUsages, RenderToolRejectsUsage,
+    ::testing::Values(BadUsage{"NoFiles", {}, "expected an input MIDI file and an output WAV file"},
+                      BadUsage{"OneFile", {"IN"}, "expected an input MIDI file"},
+                      BadUsage{"ThreeFiles", {"IN", "OUT", "OUT"}, "expected an input MIDI file"},
+                      BadUsage{"UnknownOption", {"--loud", "IN", "OUT"}, "unknown option --loud"},
+                      BadUsage{"MissingValue", {"IN", "OUT", "--rate"}, "--rate needs a value"},
+                      BadUsage{"RateZero",
+                               {"--rate", "0", "IN", "OUT"},
+                               "--rate 0: expected a whole number from 1000 to 768000"},
+                      BadUsage{"RateTooLow", {"--rate", "999", "IN", "OUT"}, "--rate 999"},
+                      BadUsage{"RateTooHigh", {"--rate", "768001", "IN", "OUT"}, "--rate 768001"},
+                      BadUsage{"RateNotANumber", {"--rate", "44.1k", "IN", "OUT"}, "--rate 44.1k"},
+                      BadUsage{"BlockZero",
+                               {"--block", "0", "IN", "OUT"},
+                               "--block 0: expected a whole number from 1 to 65536"},
+                      BadUsage{"BlockTooLarge", {"--block", "65537", "IN", "OUT"}, "--block 65537"},
+                      BadUsage{"TailNegative",
+                               {"--tail", "-1", "IN", "OUT"},
+                               "--tail -1: expected seconds from 0 to 3600"},
+                      BadUsage{"TailTooLong", {"--tail", "3601", "IN", "OUT"}, "--tail 3601"},
+                      BadUsage{"TailNotANumber", {"--tail", "nan", "IN", "OUT"}, "--tail nan"},
+                      BadUsage{"UnknownFormat",
+                               {"--format", "8", "IN", "OUT"},
+                               "--format 8: expected float, 16 or 24"},
+                      BadUsage{"InfoWithFiles", {"--info", "IN"}, "--info takes no files"}),
+    [](const ::testing::TestParamInfo<BadUsage>& info) { return info.param.what; });
+} // namespace

@@ -1,0 +1,267 @@
+// quelbor-render run as a program on MIDI files the tests write, with the built Quelbor.so
+// found by default: where notes land, what the WAV holds, what is printed.
+#include "InstrumentModel.h"
+#include "MidiFileBytes.h"
+#include "ToolRun.h"
+#include "WavRead.h"
+
+#include <sndfile.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+constexpr unsigned char kNoteOn = 0x90;
+constexpr unsigned char kNoteOff = 0x80;
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    // Renders `midi` with `options` and reads the WAV back; the run must succeed.
+    WavContents render(const Bytes& midi, std::vector<std::string> options = {})
+    {
+        const std::string input = folder.write("in.mid", midi);
+        options.insert(options.end(), {input, folder.path("out.wav")});
+        last = runTool(options, folder);
+        EXPECT_EQ(last.exitCode, 0) << last.err;
+        return readWav(folder.path("out.wav"));
+    }
+
+    TempFolder folder;
+    ToolResult last;
+};
+
+// Format 0 at 480 ticks a quarter and the default 120 bpm: a tick is 735/16 frames at 44.1 kHz.
+// The note-off and the second note come by running status, the first note-off as a note-on
+// of velocity 0. Tick 600 is frame 27562.5, which the rounding rule takes to 27563.
+TEST_F(RenderTool, PlacesTheNotesOfAFormat0FileOnTheirExactFrames)
+{
+    const Bytes midi = midiFile(0, 480,
+                                {TrackBytes()
+                                     .event(16, {kNoteOn, 69, 100})
+                                     .event(480, {69, 0})
+                                     .event(104, {72, 90})
+                                     .event(360, {kNoteOff, 72, 0})
+                                     .endOfTrack(40)});
+    const WavContents wav = render(midi, {"--tail", "0.1"});
+
+    const std::int64_t end = 45938 + 4410; // End of Track at tick 1000, then the tail
+    ASSERT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.sampleRate, 44100);
+    ASSERT_EQ(static_cast<std::int64_t>(wav.samples[0].size()), end);
+    EXPECT_EQ(wav.samples[0], wav.samples[1]);
+    const std::vector<float> expected = expectedOutput(
+        {{735, 69, true}, {22785, 69, false}, {27563, 72, true}, {44100, 72, false}}, end);
+    EXPECT_EQ(wav.samples[0], expected);
+    const std::vector<float> firstNote(wav.samples[0].begin(), wav.samples[0].begin() + 25000);
+    EXPECT_EQ(soundingSpan(firstNote), (std::pair<std::int64_t, std::int64_t>{735, 22785}));
+    const std::vector<float> secondNote(wav.samples[0].begin() + 25000, wav.samples[0].end());
+    EXPECT_EQ(soundingSpan(secondNote),
+              (std::pair<std::int64_t, std::int64_t>{27563 - 25000, 44100 - 25000}));
+}
+
+// Format 1: the tempo track doubles the speed at tick 192 (one second in), two tracks overlap,
+// and at tick 288 track 1 releases note 60 just before track 2 starts it again: in file order
+// the new note takes the freed voice 0, whose counter starts over.
+TEST_F(RenderTool, MergesFormat1TracksThroughTheirTempoMapInFileOrder)
+{
+    const Bytes midi = midiFile(
+        1, 96,
+        {TrackBytes().tempo(0, 500000).tempo(192, 250000).endOfTrack(192),
+         TrackBytes().event(48, {kNoteOn, 60, 100}).event(240, {kNoteOff, 60, 0}).endOfTrack(),
+         TrackBytes()
+             .event(192, {0x91, 64, 100})
+             .event(48, {0x81, 64, 0})
+             .event(48, {0x91, 60, 100})
+             .event(48, {60, 0})
+             .endOfTrack()});
+    const WavContents wav = render(midi, {"--tail", "0"});
+
+    // Tick 240 is 1.125 s (frame 49612.5), tick 336 1.375 s (frame 60637.5), the tempo
+    // track's end at tick 384 1.5 s.
+    const std::int64_t end = 66150;
+    ASSERT_EQ(static_cast<std::int64_t>(wav.samples[0].size()), end);
+    EXPECT_EQ(wav.samples[0], expectedOutput({{11025, 60, true},
+                                              {44100, 64, true},
+                                              {49613, 64, false},
+                                              {55125, 60, false},
+                                              {55125, 60, true},
+                                              {60638, 60, false}},
+                                             end));
+    EXPECT_EQ(wav.samples[0][55125], 0.0f); // voice 0 starts over: sin(0)
+    EXPECT_NE(wav.samples[0][55126], 0.0f);
+}
+
+// A chord of nine notes (the ninth is dropped), 300 events piled on one frame (more than the
+// 255 one call may carry) and notes on odd frames: every block size gives the same samples.
+Bytes busyFile()
+{
+    TrackBytes track;
+    for (unsigned char note = 60; note < 69; ++note)
+        track.event(note == 60 ? 3 : 0, {kNoteOn, note, 100});
+    for (int i = 0; i < 150; ++i)
+        track.event(i == 0 ? 7 : 0, {kNoteOn, 80, 100}).event(0, {kNoteOff, 80, 0});
+    track.event(0, {kNoteOff, 61, 0}).event(0, {kNoteOn, 90, 1});
+    for (unsigned char note = 60; note < 69; ++note)
+        track.event(5, {kNoteOff, note, 0});
+    return midiFile(0, 480, {track.event(1, {kNoteOff, 90, 0}).endOfTrack(11)});
+}
+
+TEST_F(RenderTool, GivesTheSameSamplesWhateverTheBlockSize)
+{
+    const WavContents reference = render(busyFile(), {"--block", "1", "--tail", "0.01"});
+    const std::string referenceSummary = last.out;
+    EXPECT_THAT(referenceSummary, HasSubstr("; 321 events sent"));
+    for (const char* block : {"7", "64", "255", "512", "4096"})
+    {
+        const WavContents wav = render(busyFile(), {"--block", block, "--tail", "0.01"});
+        EXPECT_EQ(wav.samples, reference.samples) << "--block " << block;
+        EXPECT_EQ(last.out, referenceSummary) << "--block " << block;
+    }
+
+    // Ticks 3, 10, 15 ... 55, 56: frames 138, 459, 689, ..., 2527, 2573.
+    std::vector<NoteChange> changes;
+    for (int note = 60; note < 69; ++note)
+        changes.push_back({138, note, true});
+    for (int i = 0; i < 150; ++i)
+        changes.insert(changes.end(), {{459, 80, true}, {459, 80, false}});
+    changes.insert(changes.end(), {{459, 61, false}, {459, 90, true}});
+    for (int note = 60; note < 69; ++note)
+        changes.push_back(
+            {static_cast<std::int64_t>(std::floor((10 + 5 * (note - 59)) * 45.9375 + 0.5)), note,
+             false});
+    changes.push_back({2573, 90, false});
+    EXPECT_EQ(reference.samples[0],
+              expectedOutput(changes, static_cast<std::int64_t>(reference.samples[0].size())));
+}
+
+TEST_F(RenderTool, PlacesEventsAtTheChosenRateAndRendersTheTailAfterTheLastEvent)
+{
+    const Bytes midi = midiFile(0, 480,
+                                {TrackBytes()
+                                     .event(480, {kNoteOn, 69, 100})
+                                     .event(480, {kNoteOff, 69, 0})
+                                     .endOfTrack(480)});
+    const WavContents wav = render(midi, {"--rate", "48000", "--tail", "0.5"});
+    EXPECT_EQ(wav.sampleRate, 48000);
+    ASSERT_EQ(wav.samples[0].size(), 72000u + 24000u);
+    EXPECT_EQ(wav.samples[0], expectedOutput({{24000, 69, true}, {48000, 69, false}}, 96000));
+    EXPECT_THAT(last.out, HasSubstr("2.000 s, 96000 frames at 48000 Hz"));
+}
+
+// With no tail, the render still holds the frame of the last event, so that it is sent.
+TEST_F(RenderTool, SendsAnEventOnTheVeryLastTick)
+{
+    const Bytes midi = midiFile(0, 480, {TrackBytes().event(480, {kNoteOn, 69, 100}).endOfTrack()});
+    const WavContents wav = render(midi, {"--tail", "0"});
+    EXPECT_EQ(wav.samples[0].size(), 22051u);
+    EXPECT_THAT(last.out, HasSubstr("; 1 events sent"));
+}
+
+TEST_F(RenderTool, WritesIntegerFormatsCloseToTheFloatRender)
+{
+    const Bytes midi = midiFile(0, 480,
+                                {TrackBytes()
+                                     .event(0, {kNoteOn, 69, 100})
+                                     .event(0, {kNoteOn, 76, 100})
+                                     .event(960, {kNoteOff, 69, 0})
+                                     .endOfTrack()});
+    const WavContents floats = render(midi, {"--tail", "0"});
+    EXPECT_EQ(floats.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    const std::pair<const char*, int> formats[] = {{"16", SF_FORMAT_PCM_16},
+                                                   {"24", SF_FORMAT_PCM_24}};
+    for (const auto& [name, subtype] : formats)
+    {
+        const WavContents wav = render(midi, {"--format", name, "--tail", "0"});
+        EXPECT_EQ(wav.format, SF_FORMAT_WAV | subtype) << name;
+        ASSERT_EQ(wav.samples[0].size(), floats.samples[0].size());
+        const float step = subtype == SF_FORMAT_PCM_16 ? 1.0f / 32768 : 1.0f / 8388608;
+        for (std::size_t i = 0; i < wav.samples[0].size(); ++i)
+            ASSERT_NEAR(wav.samples[0][i], floats.samples[0][i], step) << name << " frame " << i;
+    }
+}
+
+TEST_F(RenderTool, SummarisesTheRenderInOneLineUnlessQuiet)
+{
+    const Bytes midi =
+        midiFile(0, 480, {TrackBytes().event(0, {kNoteOn, 69, 100}).endOfTrack(960)});
+    render(midi);
+    EXPECT_THAT(linesOf(last.out),
+                ElementsAre(folder.path("out.wav") +
+                            ": 2.000 s, 88200 frames at 44100 Hz, 32-bit float; peak 0.1250 "
+                            "0.1250, RMS 0.0884 0.0884; 1 events sent"));
+    EXPECT_THAT(last.err, IsEmpty());
+
+    render(midi, {"--quiet"});
+    EXPECT_THAT(last.out, IsEmpty());
+    EXPECT_THAT(last.err, IsEmpty());
+}
+
+TEST_F(RenderTool, InfoPrintsWhatTheInstrumentDeclares)
+{
+    const ToolResult result = runTool({"--info"}, folder);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("plug-in:     " QUELBOR_MODULE_PATH "\n"));
+    EXPECT_THAT(result.out, HasSubstr("name:        (not given)\n"
+                                      "unique ID:   QLBR (0x514C4252)\n"
+                                      "inputs:      2\n"
+                                      "outputs:     2\n"
+                                      "flags:       0x110 (can replace, is synth)\n"
+                                      "category:    2 (synth)\n"
+                                      "VST version: 2400\n"));
+}
+
+TEST_F(RenderTool, AnswersHelpAndVersion)
+{
+    const ToolResult help = runTool({"--help"}, folder);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.out, StartsWith("Usage: quelbor-render [options] input.mid output.wav\n"));
+    const ToolResult version = runTool({"--version"}, folder);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quelbor-render " QUELBOR_VERSION "\n");
+}
+
+std::vector<std::string> logLines(const std::string& path)
+{
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return linesOf(text);
+}
+
+// A recording plug-in sees the calls of a real host, in a real host's order, and the host's
+// answers to its own requests.
+TEST_F(RenderTool, DrivesThePluginAsAHostDoes)
+{
+    const std::string log = folder.path("calls.log");
+    setenv("QUELBOR_FAKE_PLUGIN_LOG", log.c_str(), 1);
+    const Bytes midi = midiFile(0, 480,
+                                {TrackBytes()
+                                     .event(0, {kNoteOn, 69, 100})
+                                     .event(0, {0xF0, 3, 0x7E, 0x01, 0xF7})
+                                     .event(16, {kNoteOff, 69, 0}) // frame 735
+                                     .endOfTrack()});
+    render(midi, {"--plugin", RECORDER_PLUGIN_PATH, "--rate", "48000", "--block", "256", "--tail",
+                  "0.01"});
+    unsetenv("QUELBOR_FAKE_PLUGIN_LOG");
+
+    // Tick 16 is frame 800 at 48 kHz; the render is 800 + 480 frames.
+    EXPECT_THAT(logLines(log),
+                ElementsAre("entry, host version 2400", "open", "host version 2400",
+                            "host sample rate 48000", "host block size 256", "host current id 0",
+                            "host time 0", "sample rate 48000", "block size 256", "mains 1",
+                            "start process", "events 2", "process 256", "process 256",
+                            "process 256", "events 1", "process 256", "process 256", "stop process",
+                            "mains 0", "close"));
+}
+} // namespace

@@ -1,0 +1,151 @@
+#include "tools/render/CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+// The value after an option such as --rate.
+class Arguments
+{
+public:
+    Arguments(int argc, const char* const* argv) : arguments(argv + 1, argv + argc) {}
+
+    bool done() const { return next == arguments.size(); }
+    std::string take() { return arguments[next++]; }
+
+    std::string valueOf(const std::string& option)
+    {
+        if (done())
+            throw UsageError(option + " needs a value");
+        return take();
+    }
+
+private:
+    std::vector<std::string> arguments;
+    std::size_t next = 0;
+};
+
+[[noreturn]] void failRange(const std::string& option, const std::string& value,
+                            const std::string& range)
+{
+    throw UsageError(option + " " + value + ": expected " + range);
+}
+
+std::int64_t integerIn(const std::string& option, const std::string& value, std::int64_t low,
+                       std::int64_t high)
+{
+    const std::string range =
+        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || errno != 0 || number < low || number > high)
+        failRange(option, value, range);
+    return number;
+}
+
+double secondsIn(const std::string& option, const std::string& value, double high)
+{
+    const std::string range = "seconds from 0 to " + std::to_string(static_cast<int>(high));
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(number) || number < 0.0 || number > high)
+        failRange(option, value, range);
+    return number;
+}
+
+SampleFormat formatNamed(const std::string& option, const std::string& value)
+{
+    if (value == "float")
+        return SampleFormat::Float32;
+    if (value == "16")
+        return SampleFormat::Pcm16;
+    if (value == "24")
+        return SampleFormat::Pcm24;
+    failRange(option, value, "float, 16 or 24");
+}
+
+void checkFileCount(const RenderOptions& options, std::size_t files)
+{
+    if (options.help || options.version)
+        return;
+    if (options.info && files != 0)
+        throw UsageError("--info takes no files");
+    if (!options.info && files != 2)
+        throw UsageError("expected an input MIDI file and an output WAV file");
+}
+} // namespace
+
+RenderOptions parseCommandLine(int argc, const char* const* argv)
+{
+    RenderOptions options;
+    std::vector<std::string> files;
+    Arguments arguments(argc, argv);
+    bool optionsEnded = false;
+    while (!arguments.done())
+    {
+        const std::string argument = arguments.take();
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-')
+            files.push_back(argument);
+        else if (argument == "--")
+            optionsEnded = true;
+        else if (argument == "--plugin")
+            options.plugin = arguments.valueOf(argument);
+        else if (argument == "--rate")
+            options.sampleRate =
+                integerIn(argument, arguments.valueOf(argument), RenderOptions::kMinSampleRate,
+                          RenderOptions::kMaxSampleRate);
+        else if (argument == "--block")
+            options.blockSize = static_cast<int>(
+                integerIn(argument, arguments.valueOf(argument), 1, RenderOptions::kMaxBlockSize));
+        else if (argument == "--tail")
+            options.tailSeconds =
+                secondsIn(argument, arguments.valueOf(argument), RenderOptions::kMaxTailSeconds);
+        else if (argument == "--format")
+            options.format = formatNamed(argument, arguments.valueOf(argument));
+        else if (argument == "--info")
+            options.info = true;
+        else if (argument == "--quiet")
+            options.quiet = true;
+        else if (argument == "--help" || argument == "-h")
+            options.help = true;
+        else if (argument == "--version")
+            options.version = true;
+        else
+            throw UsageError("unknown option " + argument);
+    }
+    checkFileCount(options, files.size());
+    if (files.size() == 2)
+    {
+        options.input = files[0];
+        options.output = files[1];
+    }
+    return options;
+}
+
+std::string helpText()
+{
+    return R"(Usage: quelbor-render [options] input.mid output.wav
+       quelbor-render --info [--plugin PATH]
+
+Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 instrument and writes
+the audio to a WAV file.
+
+Options:
+  --plugin PATH    the instrument library (default: the Quelbor.so installed with
+                   this tool)
+  --rate HZ        frames per second, 1000 to 768000 (default 44100)
+  --block FRAMES   frames per processing call, 1 to 65536 (default 512)
+  --tail SECONDS   rendered after the file's last event, 0 to 3600 (default 1)
+  --format F       float (32-bit float, the default), 16 or 24 (bit integer)
+  --info           print what the plug-in declares, and exit
+  --quiet          print neither the progress bar nor the summary
+  --help           print this help, and exit
+  --version        print the version, and exit
+
+Exit status: 0 on success, 1 when the render fails, 2 on bad usage.
+)";
+}

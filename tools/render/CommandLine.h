@@ -1,0 +1,42 @@
+// The command line of quelbor-render: its options, their ranges and the help text.
+#pragma once
+
+#include "tools/render/WavWriter.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Bad usage: the message says which argument and why, in one line.
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RenderOptions
+{
+    static constexpr std::int64_t kMinSampleRate = 1000;
+    static constexpr std::int64_t kMaxSampleRate = 768000;
+    static constexpr int kMaxBlockSize = 65536;
+    static constexpr double kMaxTailSeconds = 3600.0;
+
+    std::string input;
+    std::string output;
+    std::string plugin; // empty: the default plug-in (DefaultPlugin.h)
+    std::int64_t sampleRate = 44100;
+    int blockSize = 512;
+    double tailSeconds = 1.0;
+    SampleFormat format = SampleFormat::Float32;
+    bool info = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Reads argv[1 ...]; throws UsageError for an unknown option, a missing or out-of-range value,
+// or the wrong number of files (two to render, none with --info; --help and --version take
+// anything).
+RenderOptions parseCommandLine(int argc, const char* const* argv);
+
+std::string helpText();

@@ -1,0 +1,29 @@
+// A plug-in library loaded, its entry called, and the instance it made: what quelbor-render
+// holds while it talks to a plug-in.
+#pragma once
+
+#include "host/Host.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
+
+#include <memory>
+#include <string>
+
+class LoadedPlugin
+{
+public:
+    // Loads the library and creates an instance through its entry, with a host that answers
+    // `sampleRate` and `blockSize`. Throws HostError naming the path when the library cannot
+    // be loaded, has no VST 2.4 entry, or its entry returns no instance.
+    LoadedPlugin(const std::string& path, float sampleRate, VstInt32 blockSize);
+
+    PluginInstance& instance() { return *plugin; }
+    const std::string& path() const { return library.path(); }
+
+private:
+    // Declared in the order they are needed, so that they are let go in reverse: the instance
+    // is closed before the library that holds its code is unloaded.
+    PluginLibrary library;
+    Host host;
+    std::unique_ptr<PluginInstance> plugin;
+};

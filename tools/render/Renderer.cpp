@@ -1,0 +1,148 @@
+#include "tools/render/Renderer.h"
+
+#include "host/HostError.h"
+#include "host/OfflineRender.h"
+#include "tools/render/DefaultPlugin.h"
+#include "tools/render/LoadedPlugin.h"
+#include "tools/render/MidiFileReader.h"
+#include "tools/render/PluginInfo.h"
+#include "tools/render/ProgressBar.h"
+#include "tools/render/Timeline.h"
+#include "tools/render/WavWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace
+{
+std::runtime_error aboutFile(const std::string& file, const std::exception& error)
+{
+    return std::runtime_error(file + ": " + error.what());
+}
+
+std::string pluginPathOf(const RenderOptions& options)
+{
+    return options.plugin.empty() ? defaultPluginPath() : options.plugin;
+}
+
+Timeline readTimeline(const RenderOptions& options)
+{
+    try
+    {
+        return buildTimeline(readMidiFile(options.input), options.sampleRate);
+    }
+    catch (const MidiFileError& error)
+    {
+        throw aboutFile(options.input, error);
+    }
+}
+
+std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options)
+{
+    const auto tailFrames =
+        static_cast<std::int64_t>(std::llround(options.tailSeconds * options.sampleRate));
+    const std::int64_t afterLastSent =
+        timeline.events.empty() ? 0 : timeline.events.back().frame + 1;
+    return std::max(timeline.endFrame + tailFrames, afterLastSent);
+}
+
+int checkedOutputCount(LoadedPlugin& plugin)
+{
+    const VstInt32 outputs = plugin.instance().effect()->numOutputs;
+    if (outputs < 1)
+        throw std::runtime_error(plugin.path() + ": the plug-in has no outputs");
+    return outputs;
+}
+
+const char* formatName(SampleFormat format)
+{
+    switch (format)
+    {
+    case SampleFormat::Pcm16:
+        return "16-bit integer";
+    case SampleFormat::Pcm24:
+        return "24-bit integer";
+    case SampleFormat::Float32:
+        break;
+    }
+    return "32-bit float";
+}
+
+std::string levelList(const ChannelLevels& levels, double (ChannelLevels::*level)(int) const)
+{
+    std::string list;
+    for (int channel = 0; channel < levels.channels(); ++channel)
+    {
+        char value[32];
+        std::snprintf(value, sizeof value, "%s%.4f", channel == 0 ? "" : " ",
+                      (levels.*level)(channel));
+        list += value;
+    }
+    return list;
+}
+} // namespace
+
+RenderReport renderMidiFile(const RenderOptions& options)
+{
+    const Timeline timeline = readTimeline(options);
+    LoadedPlugin plugin(pluginPathOf(options), static_cast<float>(options.sampleRate),
+                        options.blockSize);
+    const int outputs = checkedOutputCount(plugin);
+
+    RenderSettings settings;
+    settings.totalFrames = renderLength(timeline, options);
+    settings.blockSize = options.blockSize;
+    RenderReport report{options.output, settings.totalFrames,   options.sampleRate,
+                        options.format, ChannelLevels(outputs), 0};
+    try
+    {
+        WavWriter writer(options.output, WavLayout{outputs, static_cast<int>(options.sampleRate),
+                                                   options.format, settings.totalFrames});
+        ProgressBar progress(settings.totalFrames, !options.quiet);
+        settings.progress = [&progress](std::int64_t framesDone) { progress.update(framesDone); };
+        const auto keep = [&](const RenderedBlock& block)
+        {
+            report.levels.add(block.outputs, block.frames);
+            writer.write(block.outputs, block.frames);
+        };
+
+        PluginInstance& instance = plugin.instance();
+        instance.start(static_cast<float>(options.sampleRate), options.blockSize);
+        report.eventsSent = renderOffline(instance, timeline.events, settings, keep).eventsSent;
+        instance.stop();
+        instance.close();
+        writer.commit();
+    }
+    catch (const WavError& error)
+    {
+        throw aboutFile(options.output, error);
+    }
+    catch (const HostError& error)
+    {
+        throw aboutFile(plugin.path(), error);
+    }
+    return report;
+}
+
+std::string summaryLine(const RenderReport& report)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%.3f s, %lld frames at %lld Hz, %s",
+                  static_cast<double>(report.frames) / static_cast<double>(report.sampleRate),
+                  static_cast<long long>(report.frames), static_cast<long long>(report.sampleRate),
+                  formatName(report.format));
+    return report.output + ": " + line + "; peak " +
+           levelList(report.levels, &ChannelLevels::peak) + ", RMS " +
+           levelList(report.levels, &ChannelLevels::rms) + "; " +
+           std::to_string(report.eventsSent) + " events sent";
+}
+
+std::string pluginInfo(const RenderOptions& options)
+{
+    LoadedPlugin plugin(pluginPathOf(options), static_cast<float>(options.sampleRate),
+                        options.blockSize);
+    plugin.instance().dispatch(effOpen);
+    return "plug-in:     " + plugin.path() + "\n" + describePlugin(plugin.instance());
+}

@@ -1,0 +1,35 @@
+// A whole render as quelbor-render runs it: MIDI file in, plug-in driven as a host drives it,
+// WAV file out, and what --info prints.
+#pragma once
+
+#include "tools/render/ChannelLevels.h"
+#include "tools/render/CommandLine.h"
+
+#include <cstdint>
+#include <string>
+
+struct RenderReport
+{
+    std::string output;
+    std::int64_t frames;
+    std::int64_t sampleRate;
+    SampleFormat format;
+    ChannelLevels levels;
+    std::int64_t eventsSent;
+};
+
+// The plug-in sees: entry, effOpen, effSetSampleRate, effSetBlockSize, effMainsChanged 1,
+// effStartProcess, per block effProcessEvents (when the block has events) and
+// processReplacing, then effStopProcess, effMainsChanged 0, effClose. The render lasts until
+// --tail seconds after the file's last event (End of Track included), and at least up to the
+// frame of the last event sent, so every event is sent.
+//
+// Throws std::runtime_error with a one-line message that begins with the file it concerns:
+// the MIDI file, the plug-in or the WAV file. The WAV file exists only after a success.
+RenderReport renderMidiFile(const RenderOptions& options);
+
+// "out.wav: 2.000 s, 88200 frames at 44100 Hz, 32-bit float; peak 0.1250 0.1250, ..."
+std::string summaryLine(const RenderReport& report);
+
+// The plug-in's declarations (PluginInfo.h), opened and closed as a host does.
+std::string pluginInfo(const RenderOptions& options);

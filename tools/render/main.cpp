@@ -1,0 +1,54 @@
+// quelbor-render: plays a Standard MIDI File through a VST 2.4 instrument and writes the audio
+// to a WAV file, without a DAW.
+#include "tools/render/CommandLine.h"
+#include "tools/render/Renderer.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace
+{
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int run(const RenderOptions& options)
+{
+    if (options.help)
+        std::fputs(helpText().c_str(), stdout);
+    else if (options.version)
+        std::printf("quelbor-render %s\n", QUELBOR_VERSION);
+    else if (options.info)
+        std::fputs(pluginInfo(options).c_str(), stdout);
+    else
+    {
+        const RenderReport report = renderMidiFile(options);
+        if (!options.quiet)
+            std::printf("%s\n", summaryLine(report).c_str());
+    }
+    return kExitSuccess;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RenderOptions options;
+    try
+    {
+        options = parseCommandLine(argc, argv);
+    }
+    catch (const UsageError& error)
+    {
+        std::fprintf(stderr, "quelbor-render: %s (see --help)\n", error.what());
+        return kExitUsage;
+    }
+    try
+    {
+        return run(options);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "quelbor-render: %s\n", error.what());
+        return kExitFailure;
+    }
+}
