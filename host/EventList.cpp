@@ -1,6 +1,6 @@
 #include "host/EventList.h"
 
-#include <cstring>
+#include <algorithm>
 
 void EventList::addMidi(VstInt32 deltaFrames, unsigned char status, unsigned char data1,
                         unsigned char data2)
@@ -50,6 +50,7 @@ VstEvents* EventList::events()
     block.assign(2 + order.size(), nullptr);
     auto* list = reinterpret_cast<VstEvents*>(block.data());
     list->numEvents = static_cast<VstInt32>(order.size());
-    std::memcpy(block.data() + 2, order.data(), order.size() * sizeof(VstEvent*));
+    // std::copy, not memcpy: an empty list's data() may be null, which memcpy must never get.
+    std::copy(order.begin(), order.end(), block.begin() + 2);
     return list;
 }
