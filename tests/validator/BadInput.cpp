@@ -282,12 +282,26 @@ INSTANTIATE_TEST_SUITE_P(Offsets, OutOfOrderTest, ::testing::ValuesIn(kOutOfOrde
 struct EmptyList
 {
     std::string name;
-    const VstEvents* list;
+    const VstEvents* (*list)(); // made when the test runs
 };
 
 const VstEvents kNoEvents{0, 0, {}};
 const VstEvents kNegativeCount{-1, 0, {}};
 const VstEvents kMostNegativeCount{INT_MIN, 0, {}};
+
+const EmptyList kEmptyLists[] = {
+    {"Null", []() -> const VstEvents* { return nullptr; }},
+    {"NoEvents", [] { return &kNoEvents; }},
+    // Our host library's own empty list, which once handed memcpy a null source.
+    {"EmptyHostList",
+     []() -> const VstEvents*
+     {
+         static EventList empty;
+         return empty.events();
+     }},
+    {"NegativeCount", [] { return &kNegativeCount; }},
+    {"MostNegativeCount", [] { return &kMostNegativeCount; }},
+};
 
 void PrintTo(const EmptyList& list, std::ostream* out)
 {
@@ -311,18 +325,14 @@ TEST_P(EmptyListTest, DropsTheListSentBeforeIt)
     replaced.addMidi(0, kNoteOn, 76, 100);
     processor.sendEvents(replaced.events());
     // A guarded copy: reading even the first pointer of an empty list faults.
-    processor.sendEvents(GetParam().list);
+    processor.sendEvents(GetParam().list());
     const std::vector<float> second = processor.render(kBlock, {});
     output.insert(output.end(), second.begin(), second.end());
 
     EXPECT_EQ(firstDifference(output, renderTwoBlocks(notesAt({{0, 69}}), none)), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Validator, EmptyListTest,
-                         ::testing::Values(EmptyList{"Null", nullptr},
-                                           EmptyList{"NoEvents", &kNoEvents},
-                                           EmptyList{"NegativeCount", &kNegativeCount},
-                                           EmptyList{"MostNegativeCount", &kMostNegativeCount}),
+INSTANTIATE_TEST_SUITE_P(Validator, EmptyListTest, ::testing::ValuesIn(kEmptyLists),
                          [](const ::testing::TestParamInfo<EmptyList>& info)
                          { return info.param.name; });
 
