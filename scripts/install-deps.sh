@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev libsmf-dev)
-test_packages=("${build_packages[@]}" clang libclang-rt-14-dev valgrind binutils)
+test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm valgrind binutils)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
