@@ -212,20 +212,24 @@ std::vector<float> renderCase(PluginLibrary& library, const ProcessingCase& proc
 void sendEveryStatusWithEveryDataByte(GuardedProcessor& processor)
 {
     constexpr VstInt32 kFrames = 64;
+    constexpr int kHalf = 128; // half the data bytes per list keeps every event in the queue
     for (int status = 0; status < 256; ++status)
     {
-        for (const bool mirrored : {false, true})
+        for (const int firstData : {0, kHalf})
         {
-            EventList list;
-            for (int data = 0; data < 255; ++data)
+            for (const bool mirrored : {false, true})
             {
-                const VstInt32 offset = (data * 7) % 80 - 8;
-                list.addMidi(offset, static_cast<unsigned char>(status),
-                             static_cast<unsigned char>(data),
-                             static_cast<unsigned char>(mirrored ? 255 - data : data));
+                EventList list;
+                for (int data = firstData; data < firstData + kHalf; ++data)
+                {
+                    const VstInt32 offset = (data * 7) % 80 - 8;
+                    list.addMidi(offset, static_cast<unsigned char>(status),
+                                 static_cast<unsigned char>(data),
+                                 static_cast<unsigned char>(mirrored ? 255 - data : data));
+                }
+                processor.sendEvents(list.events());
+                processor.render(kFrames, alternatingEdges(status, BufferUse::separate));
             }
-            processor.sendEvents(list.events());
-            processor.render(kFrames, alternatingEdges(status, BufferUse::separate));
         }
     }
     // Each note-off releases one voice, so eight rounds free all eight whatever they sound.

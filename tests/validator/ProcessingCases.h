@@ -73,10 +73,10 @@ std::vector<float> renderCase(PluginLibrary& library, const ProcessingCase& proc
                               const std::vector<TimedEvent>& timeline, std::int64_t totalFrames,
                               RealtimeObserver* observer, ProcessingCounts& counts);
 
-// Bad input that every instance must survive: for each status byte 0 ... 255, lists of 255
-// events with every data byte, at offsets from before to beyond their 64-frame blocks and out of
-// order; then eight rounds of note-offs for every note number 0 ... 255, which leave no voice
-// sounding.
+// Bad input that every instance must survive: for each status byte 0 ... 255, lists that pair
+// every data byte 0 ... 255 with itself and with its mirror 255 - d, at offsets from before to
+// beyond their 64-frame blocks and out of order; then eight rounds of note-offs for every note
+// number 0 ... 255, which leave no voice sounding.
 void sendEveryStatusWithEveryDataByte(GuardedProcessor& processor);
 
 // The plain render every case is held to: renderOffline in 512-frame blocks at 44100 Hz.
