@@ -20,6 +20,7 @@
 #include "host/EventList.h"
 #include "host/Host.h"
 #include "host/PluginInstance.h"
+#include "tests/support/ValidSample.h"
 #include "vst/AudioEffect.h"
 
 #include <cmath>
@@ -68,12 +69,6 @@ AEffect* linkedEntry(audioMasterCallback audioMaster)
 {
     std::fprintf(stderr, "finding: %s in a block of %d frames\n", what, frames);
     __builtin_trap();
-}
-
-bool isValidSample(float sample)
-{
-    const int kind = std::fpclassify(sample);
-    return (kind == FP_ZERO || kind == FP_NORMAL) && sample >= -1.0f && sample <= 1.0f;
 }
 
 VstInt32 nearOffset(InputReader& input)

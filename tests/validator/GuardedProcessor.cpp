@@ -2,11 +2,11 @@
 
 #include "host/PluginInstance.h"
 #include "tests/support/GuardedEvents.h"
+#include "tests/support/ValidSample.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -40,12 +40,6 @@ void fillWithGarbage(GuardedBuffer<float>& buffer, std::size_t seed)
 bool sameBits(const float* a, const float* b, std::size_t count)
 {
     return std::memcmp(a, b, count * sizeof(float)) == 0;
-}
-
-bool isValidSample(float sample)
-{
-    const int kind = std::fpclassify(sample);
-    return (kind == FP_ZERO || kind == FP_NORMAL) && sample >= -1.0f && sample <= 1.0f;
 }
 } // namespace
 
