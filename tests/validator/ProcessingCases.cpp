@@ -75,7 +75,7 @@ Bytes nextMessage(std::mt19937& random, std::vector<unsigned char>& held)
 // Mostly short gaps, and now and then a long hold that the largest blocks render in one piece.
 std::int64_t nextGap(std::mt19937& random)
 {
-    if (below(random, 16) == 0)
+    if (below(random, 48) == 0)
         return 8192 + random() % 8192;
     return 1 + random() % 400;
 }

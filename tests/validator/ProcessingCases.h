@@ -16,7 +16,7 @@
 class PluginLibrary;
 
 constexpr VstInt32 kLargestBlock = 8192;
-constexpr std::int64_t kCaseFrames = 3 * 44100;
+constexpr std::int64_t kCaseFrames = 8 * 44100;
 
 // An instance of the built module on a host of its own, started at 44100 Hz for blocks of up to
 // `blockSize` frames, and a guarded processor for it.
