@@ -51,11 +51,6 @@ protected:
     PluginLibrary library{QUELBOR_MODULE_PATH};
 };
 
-bool isSilent(const std::vector<float>& samples)
-{
-    return std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; });
-}
-
 TEST_F(BadInputTest, EveryStatusByteWithEveryDataByteThenAllNotesReleased)
 {
     StartedInstance started(library, kBlock);
@@ -74,13 +69,13 @@ struct EquivalentLists
     ListBuilder sameSecond; // what the bad list amounts to, in two blocks
 };
 
-ListBuilder notesAt(std::vector<std::pair<VstInt32, unsigned char>> notes,
-                    unsigned char status = kNoteOn)
+// Note-ons at the offsets given.
+ListBuilder notesAt(std::vector<std::pair<VstInt32, unsigned char>> notes)
 {
-    return [notes, status](EventList& list)
+    return [notes](EventList& list)
     {
         for (const auto& [offset, note] : notes)
-            list.addMidi(offset, status, note, note == 0 ? 0 : 100);
+            list.addMidi(offset, kNoteOn, note, 100);
     };
 }
 

@@ -58,8 +58,7 @@ TEST(Processing, SilenceOverwritesEveryFrameOfEveryBlockSize)
             {
                 const std::vector<float> block =
                     processor.render(changingBlockSize(index), {buffers, edge});
-                EXPECT_TRUE(
-                    std::all_of(block.begin(), block.end(), [](float s) { return s == 0.0f; }));
+                EXPECT_TRUE(isSilent(block));
             }
         }
     }

@@ -258,6 +258,11 @@ std::vector<float> referenceRender(PluginLibrary& library, const std::vector<Tim
     return renderOffline(instance, timeline, settings).left;
 }
 
+bool isSilent(const std::vector<float>& samples)
+{
+    return std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; });
+}
+
 std::int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
     const std::size_t common = std::min(a.size(), b.size());
