@@ -50,6 +50,7 @@ VstEvents* EventList::events()
     block.assign(2 + order.size(), nullptr);
     auto* list = reinterpret_cast<VstEvents*>(block.data());
     list->numEvents = static_cast<VstInt32>(order.size());
+    // std::copy, not memcpy: an empty list's data() may be null, which memcpy must never get.
     std::copy(order.begin(), order.end(), block.begin() + 2);
     return list;
 }

@@ -8,8 +8,8 @@ build_packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark
     libsndfile1-dev)
 # The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into it, and
 # Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real host of
-# the Ardour test; python3 runs the demo's generator.
-test_packages=("${build_packages[@]}" clang libclang-rt-14-dev valgrind binutils
+# the Ardour test; python3 runs the demo's generator; llvm symbolizes sanitizer reports.
+test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm valgrind binutils
     mingw-w64 googletest wine wine64 ardour python3)
 bench_packages=("${build_packages[@]}" valgrind)
 

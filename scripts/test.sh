@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine and runs every test.
+# Sets up a fresh machine and runs every test: the normal build, the sanitizer builds and a
+# bounded fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/test-sanitizers.sh
+scripts/fuzz.sh 60
 scripts/test-windows.sh build-windows build

@@ -1,0 +1,197 @@
+// A libFuzzer target: each input is read as a sequence of host requests for one instance, which
+// is driven through its AEffect record as a host drives it. Every block's output is checked as
+// the validator checks it; a violation traps, which the fuzzer reports as a finding.
+//
+// The input, byte by byte (numbers little-endian; an exhausted input reads as zeros):
+//   request = byte % 6
+//   0 events:   count = u16 % 600, then per event kind = byte % 8:
+//               0-4 MIDI: status, data 1, data 2, offset
+//               5 sysex: length = byte % 32, that many dump bytes, offset
+//               6 another type: type = i32, offset
+//               7 MIDI with any offset: status, data 1, data 2, offset = i32
+//               where offset = u16 % 9000 - 400, from before to beyond the largest block
+//   1 a null event list
+//   2 process: frames = u16 % 8193, flags = byte: bit 0 in place, bit 1 negate frames
+//   3 dispatch: opcode = byte % 211 - 10, index = i32, value = i32, ptr = a host buffer when
+//               byte is odd, opt = f32; effProcessEvents and effClose are skipped, since event
+//               lists are requests 0 and 1 and every input ends with the instance's close
+//   4 sample rate: opt = f32, any bits
+//   5 mains: byte bit 0 switches on or off, bit 1 also starts or stops processing
+#include "host/EventList.h"
+#include "host/Host.h"
+#include "host/PluginInstance.h"
+#include "tests/support/ValidSample.h"
+#include "vst/AudioEffect.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr VstInt32 kLargestBlock = 8192;
+constexpr std::size_t kHostBufferBytes = 512;
+
+class InputReader
+{
+public:
+    InputReader(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
+
+    bool exhausted() const { return position >= size; }
+    std::uint8_t byte() { return position < size ? data[position++] : 0; }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(byte() | byte() << 8); }
+    std::uint32_t u32() { return u16() | static_cast<std::uint32_t>(u16()) << 16; }
+    VstInt32 i32() { return static_cast<VstInt32>(u32()); }
+    float f32()
+    {
+        const std::uint32_t bits = u32();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+private:
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position = 0;
+};
+
+// The fuzzer links the instrument in (see CMakeLists.txt), so this stands for the module's entry.
+AEffect* linkedEntry(audioMasterCallback audioMaster)
+{
+    AudioEffect* effect = createEffectInstance(audioMaster);
+    return effect != nullptr ? effect->getAeffect() : nullptr;
+}
+
+[[noreturn]] void finding(const char* what, VstInt32 frames)
+{
+    std::fprintf(stderr, "finding: %s in a block of %d frames\n", what, frames);
+    __builtin_trap();
+}
+
+VstInt32 nearOffset(InputReader& input)
+{
+    return static_cast<VstInt32>(input.u16() % 9000) - 400;
+}
+
+void addEvent(InputReader& input, EventList& list)
+{
+    const int kind = input.byte() % 8;
+    if (kind < 5 || kind == 7)
+    {
+        const std::uint8_t status = input.byte();
+        const std::uint8_t data1 = input.byte();
+        const std::uint8_t data2 = input.byte();
+        list.addMidi(kind == 7 ? input.i32() : nearOffset(input), status, data1, data2);
+        return;
+    }
+    if (kind == 5)
+    {
+        std::vector<char> dump(input.byte() % 32);
+        for (char& c : dump)
+            c = static_cast<char>(input.byte());
+        list.addSysex(nearOffset(input), dump);
+        return;
+    }
+    VstEvent event{};
+    event.type = input.i32();
+    event.byteSize = sizeof event;
+    event.deltaFrames = nearOffset(input);
+    list.addRaw(event);
+}
+
+void sendEvents(InputReader& input, PluginInstance& instance)
+{
+    EventList list;
+    const int count = input.u16() % 600;
+    for (int i = 0; i < count; ++i)
+        addEvent(input, list);
+    instance.processEvents(list.events());
+}
+
+// NaN fills every buffer: a frame left unwritten, or an input read into the output, shows.
+void process(InputReader& input, PluginInstance& instance)
+{
+    VstInt32 frames = input.u16() % (kLargestBlock + 1);
+    const std::uint8_t flags = input.byte();
+    const bool inPlace = (flags & 1) != 0;
+    if ((flags & 2) != 0)
+        frames = -frames;
+    const std::size_t count = frames > 0 ? static_cast<std::size_t>(frames) : 0;
+    const float nan = std::nanf("");
+    std::vector<float> left(count, nan), right(count, nan), input0(count, nan), input1(count, nan);
+    float* outputs[] = {left.data(), right.data()};
+    float* separateInputs[] = {input0.data(), input1.data()};
+    instance.processReplacing(inPlace ? outputs : separateInputs, outputs, frames);
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (!isValidSample(left[i]))
+            finding("an invalid or unwritten sample", frames);
+        if (std::memcmp(&left[i], &right[i], sizeof(float)) != 0)
+            finding("outputs that differ", frames);
+        if (!inPlace && !(std::isnan(input0[i]) && std::isnan(input1[i])))
+            finding("a written input", frames);
+    }
+}
+
+void dispatch(InputReader& input, PluginInstance& instance, std::vector<char>& hostBuffer)
+{
+    const VstInt32 opcode = input.byte() % 211 - 10;
+    const VstInt32 index = input.i32();
+    const VstIntPtr value = input.i32();
+    void* ptr = input.byte() % 2 != 0 ? hostBuffer.data() : nullptr;
+    const float opt = input.f32();
+    if (opcode == effClose || opcode == effProcessEvents)
+        return;
+    instance.dispatch(opcode, index, value, ptr, opt);
+}
+
+void switchMains(InputReader& input, PluginInstance& instance)
+{
+    const std::uint8_t flags = input.byte();
+    const bool on = (flags & 1) != 0;
+    const bool alsoProcess = (flags & 2) != 0;
+    if (!on && alsoProcess)
+        instance.dispatch(effStopProcess);
+    instance.dispatch(effMainsChanged, 0, on ? 1 : 0);
+    if (on && alsoProcess)
+        instance.dispatch(effStartProcess);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    InputReader input(data, size);
+    Host host;
+    PluginInstance instance(host, linkedEntry);
+    instance.start(44100.0f, kLargestBlock);
+    std::vector<char> hostBuffer(kHostBufferBytes, '\0');
+    while (!input.exhausted())
+    {
+        switch (input.byte() % 6)
+        {
+        case 0:
+            sendEvents(input, instance);
+            break;
+        case 1:
+            instance.processEvents(nullptr);
+            break;
+        case 2:
+            process(input, instance);
+            break;
+        case 3:
+            dispatch(input, instance, hostBuffer);
+            break;
+        case 4:
+            instance.dispatch(effSetSampleRate, 0, 0, nullptr, input.f32());
+            break;
+        default:
+            switchMains(input, instance);
+            break;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,11 @@
+// What every output sample of the instrument must be, whatever the host sent: finite, zero or
+// normal (a subnormal costs hosts dearly on many processors), and within full scale.
+#pragma once
+
+#include <cmath>
+
+inline bool isValidSample(float sample)
+{
+    const int kind = std::fpclassify(sample);
+    return (kind == FP_ZERO || kind == FP_NORMAL) && sample >= -1.0f && sample <= 1.0f;
+}

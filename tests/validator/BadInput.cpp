@@ -1,0 +1,394 @@
+// What bad input does: every status byte with every data byte, offsets negative, beyond the block
+// and out of order, hundreds of events per call, system-exclusive and unknown event types, empty
+// and null lists, and every dispatcher opcode from -10 to 200. Event lists and audio buffers lie
+// against guard pages.
+#include "host/EventList.h"
+#include "host/PluginLibrary.h"
+#include "tests/validator/ProcessingCases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <string>
+
+namespace
+{
+constexpr VstInt32 kBlock = 256;
+constexpr unsigned char kNoteOn = 0x90;
+constexpr unsigned char kNoteOff = 0x80;
+
+// Builds an event list; `none` leaves it empty.
+using ListBuilder = std::function<void(EventList&)>;
+const ListBuilder none = [](EventList&) {};
+
+class BadInputTest : public ::testing::Test
+{
+protected:
+    // Two blocks on a fresh instance, `first` sent before the first block and `second` before
+    // the second; an empty list is not sent. The first block may be longer than kBlock.
+    std::vector<float> renderTwoBlocks(const ListBuilder& first, const ListBuilder& second,
+                                       GuardedEdge edge = GuardedEdge::end,
+                                       VstInt32 firstFrames = kBlock)
+    {
+        StartedInstance started(library, 2 * kBlock);
+        std::vector<float> output;
+        for (const ListBuilder* build : {&first, &second})
+        {
+            EventList list;
+            (*build)(list);
+            if (!list.empty())
+                started.processor.sendEvents(list.events());
+            const VstInt32 frames = build == &first ? firstFrames : kBlock;
+            const std::vector<float> block =
+                started.processor.render(frames, {BufferUse::separate, edge});
+            output.insert(output.end(), block.begin(), block.end());
+        }
+        return output;
+    }
+
+    PluginLibrary library{QUELBOR_MODULE_PATH};
+};
+
+TEST_F(BadInputTest, EveryStatusByteWithEveryDataByteThenAllNotesReleased)
+{
+    StartedInstance started(library, kBlock);
+    GuardedProcessor& processor = started.processor;
+    sendEveryStatusWithEveryDataByte(processor);
+    EXPECT_TRUE(isSilent(processor.render(kBlock, {})));
+    RecordProperty("blocks", static_cast<int>(processor.counts().blocks));
+    RecordProperty("events", static_cast<int>(processor.counts().events));
+}
+
+struct EquivalentLists
+{
+    std::string name;
+    ListBuilder badFirst; // sent before the first of two blocks
+    ListBuilder sameFirst;
+    ListBuilder sameSecond; // what the bad list amounts to, in two blocks
+};
+
+// Note-ons at the offsets given.
+ListBuilder notesAt(std::vector<std::pair<VstInt32, unsigned char>> notes)
+{
+    return [notes](EventList& list)
+    {
+        for (const auto& [offset, note] : notes)
+            list.addMidi(offset, kNoteOn, note, 100);
+    };
+}
+
+// Event offsets outside the block are taken as its nearest edge.
+const EquivalentLists kOffsetCases[] = {
+    {"OneBeforeTheBlock", notesAt({{-1, 69}}), notesAt({{0, 69}}), none},
+    {"FarBeforeTheBlock", notesAt({{INT_MIN, 69}}), notesAt({{0, 69}}), none},
+    {"AtTheBlockEnd", notesAt({{kBlock, 69}}), none, notesAt({{0, 69}})},
+    {"FarBeyondTheBlock", notesAt({{INT_MAX, 69}}), none, notesAt({{0, 69}})},
+    {"BeyondThenBefore",
+     [](EventList& list)
+     {
+         list.addMidi(300, kNoteOn, 69, 100);
+         list.addMidi(-5, kNoteOff, 69);
+     },
+     none, none},
+};
+
+// A list longer than the queue: only its first 255 MIDI events count, other types take no room.
+void noteOffsOfNothing(EventList& list, int count)
+{
+    for (int i = 0; i < count; ++i)
+        list.addMidi(i % kBlock, kNoteOff, 1);
+}
+
+void sysexDumps(EventList& list, int count)
+{
+    for (int i = 0; i < count; ++i)
+        list.addSysex(i % kBlock, {'\xF0', '\x7D', static_cast<char>(i % 128), '\xF7'});
+}
+
+const EquivalentLists kLongListCases[] = {
+    {"NoteOnAs255thMidiEvent",
+     [](EventList& list)
+     {
+         noteOffsOfNothing(list, 254);
+         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+     },
+     notesAt({{kBlock - 1, 69}}), none},
+    {"NoteOnAs256thMidiEvent",
+     [](EventList& list)
+     {
+         noteOffsOfNothing(list, 255);
+         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+     },
+     none, none},
+    {"SysexTakesNoRoom",
+     [](EventList& list)
+     {
+         sysexDumps(list, 300);
+         noteOffsOfNothing(list, 254);
+         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         sysexDumps(list, 300);
+     },
+     notesAt({{kBlock - 1, 69}}), none},
+    {"AThousandEvents",
+     [](EventList& list)
+     {
+         noteOffsOfNothing(list, 254);
+         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         for (int i = 0; i < 745; ++i)
+             list.addMidi(0, kNoteOn, static_cast<unsigned char>(i % 128), 100);
+     },
+     notesAt({{kBlock - 1, 69}}), none},
+};
+
+VstEvent rawEvent(VstInt32 type, VstInt32 deltaFrames)
+{
+    VstEvent event{};
+    event.type = type;
+    event.byteSize = sizeof(VstEvent);
+    event.deltaFrames = deltaFrames;
+    std::fill(std::begin(event.data), std::end(event.data), '\x90');
+    return event;
+}
+
+const EquivalentLists kEventTypeCases[] = {
+    {"SysexAndUnknownTypesMixedIn",
+     [](EventList& list)
+     {
+         list.addSysex(0, {'\xF0', '\x7E', '\x7F', '\x09', '\x01', '\xF7'});
+         list.addMidi(10, kNoteOn, 69, 100);
+         list.addSysex(20, {});
+         for (const VstInt32 type : {0, 2, 3, 4, 5, 7, -1, INT_MAX, INT_MIN})
+             list.addRaw(rawEvent(type, 30));
+         list.addMidi(40, kNoteOn, 76, 100);
+         list.addRaw(rawEvent(kVstSysExType, 50));
+         list.addMidi(60, kNoteOff, 69);
+     },
+     [](EventList& list)
+     {
+         list.addMidi(10, kNoteOn, 69, 100);
+         list.addMidi(40, kNoteOn, 76, 100);
+         list.addMidi(60, kNoteOff, 69);
+     },
+     none},
+};
+
+void PrintTo(const EquivalentLists& lists, std::ostream* out)
+{
+    *out << lists.name;
+}
+
+class EquivalentListsTest : public BadInputTest,
+                            public ::testing::WithParamInterface<EquivalentLists>
+{
+};
+
+TEST_P(EquivalentListsTest, RenderAsTheirEquivalent)
+{
+    const EquivalentLists& lists = GetParam();
+    const std::vector<float> expected = renderTwoBlocks(lists.sameFirst, lists.sameSecond);
+    for (const GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
+        EXPECT_EQ(firstDifference(renderTwoBlocks(lists.badFirst, none, edge), expected), -1);
+}
+
+std::string caseName(const ::testing::TestParamInfo<EquivalentLists>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, EquivalentListsTest, ::testing::ValuesIn(kOffsetCases), caseName);
+INSTANTIATE_TEST_SUITE_P(LongLists, EquivalentListsTest, ::testing::ValuesIn(kLongListCases),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(EventTypes, EquivalentListsTest, ::testing::ValuesIn(kEventTypeCases),
+                         caseName);
+
+// An offset earlier than the one before it steps the render back by `stepBack` frames to
+// `steppedTo`: the frames from there are rendered again, and the voices' counters, which do not
+// step back, run on as in a block `stepBack` frames longer whose events come in order.
+struct OutOfOrderList
+{
+    std::string name;
+    ListBuilder list;
+    ListBuilder inOrder; // for the longer block
+    VstInt32 stepBack;
+    VstInt32 steppedTo;
+};
+
+const OutOfOrderList kOutOfOrderCases[] = {
+    {"LaterThenEarlier", notesAt({{200, 69}, {100, 76}}), notesAt({{200, 69}, {200, 76}}), 100,
+     100},
+    {"LaterEarlierBetween", notesAt({{200, 69}, {100, 76}, {150, 81}}),
+     notesAt({{200, 69}, {200, 76}, {250, 81}}), 100, 100},
+    {"TwiceBack", notesAt({{200, 69}, {100, 76}, {50, 81}}),
+     notesAt({{200, 69}, {200, 76}, {200, 81}}), 150, 50},
+    {"OffBeforeItsOn",
+     [](EventList& list)
+     {
+         list.addMidi(100, kNoteOn, 69, 100);
+         list.addMidi(50, kNoteOff, 69);
+     },
+     [](EventList& list)
+     {
+         list.addMidi(100, kNoteOn, 69, 100);
+         list.addMidi(100, kNoteOff, 69);
+     },
+     50, 50},
+};
+
+void PrintTo(const OutOfOrderList& lists, std::ostream* out)
+{
+    *out << lists.name;
+}
+
+class OutOfOrderTest : public BadInputTest, public ::testing::WithParamInterface<OutOfOrderList>
+{
+};
+
+std::vector<float> slice(const std::vector<float>& samples, VstInt32 from, VstInt32 to)
+{
+    return std::vector<float>(samples.begin() + from, samples.begin() + to);
+}
+
+TEST_P(OutOfOrderTest, LaterRendersOverwriteTheFramesSteppedBackOver)
+{
+    const OutOfOrderList& lists = GetParam();
+    const VstInt32 longer = kBlock + lists.stepBack;
+    const std::vector<float> inOrder =
+        renderTwoBlocks(lists.inOrder, none, GuardedEdge::end, longer);
+    for (const GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
+    {
+        const std::vector<float> output = renderTwoBlocks(lists.list, none, edge);
+        EXPECT_EQ(
+            firstDifference(slice(output, 0, lists.steppedTo), slice(inOrder, 0, lists.steppedTo)),
+            -1);
+        EXPECT_EQ(
+            firstDifference(slice(output, lists.steppedTo, 2 * kBlock),
+                            slice(inOrder, lists.steppedTo + lists.stepBack, longer + kBlock)),
+            -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, OutOfOrderTest, ::testing::ValuesIn(kOutOfOrderCases),
+                         [](const ::testing::TestParamInfo<OutOfOrderList>& info)
+                         { return info.param.name; });
+
+// A list with no events replaces a list sent before it, like any other list.
+struct EmptyList
+{
+    std::string name;
+    const VstEvents* (*list)(); // made when the test runs
+};
+
+const VstEvents kNoEvents{0, 0, {}};
+const VstEvents kNegativeCount{-1, 0, {}};
+const VstEvents kMostNegativeCount{INT_MIN, 0, {}};
+
+const EmptyList kEmptyLists[] = {
+    {"Null", []() -> const VstEvents* { return nullptr; }},
+    {"NoEvents", [] { return &kNoEvents; }},
+    // Our host library's own empty list, which once handed memcpy a null source.
+    {"EmptyHostList",
+     []() -> const VstEvents*
+     {
+         static EventList empty;
+         return empty.events();
+     }},
+    {"NegativeCount", [] { return &kNegativeCount; }},
+    {"MostNegativeCount", [] { return &kMostNegativeCount; }},
+};
+
+void PrintTo(const EmptyList& list, std::ostream* out)
+{
+    *out << list.name;
+}
+
+class EmptyListTest : public BadInputTest, public ::testing::WithParamInterface<EmptyList>
+{
+};
+
+TEST_P(EmptyListTest, DropsTheListSentBeforeIt)
+{
+    StartedInstance started(library, kBlock);
+    GuardedProcessor& processor = started.processor;
+    EventList first;
+    first.addMidi(0, kNoteOn, 69, 100);
+    processor.sendEvents(first.events());
+    std::vector<float> output = processor.render(kBlock, {});
+
+    EventList replaced;
+    replaced.addMidi(0, kNoteOn, 76, 100);
+    processor.sendEvents(replaced.events());
+    // A guarded copy: reading even the first pointer of an empty list faults.
+    processor.sendEvents(GetParam().list());
+    const std::vector<float> second = processor.render(kBlock, {});
+    output.insert(output.end(), second.begin(), second.end());
+
+    EXPECT_EQ(firstDifference(output, renderTwoBlocks(notesAt({{0, 69}}), none)), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Validator, EmptyListTest, ::testing::ValuesIn(kEmptyLists),
+                         [](const ::testing::TestParamInfo<EmptyList>& info)
+                         { return info.param.name; });
+
+// The answers that are not 0; every other opcode from -10 to 200 answers 0.
+VstIntPtr expectedAnswer(VstInt32 opcode)
+{
+    switch (opcode)
+    {
+    case effProcessEvents:
+        return 1;
+    case effGetPlugCategory:
+        return kPlugCategSynth;
+    case effGetVstVersion:
+        return kVstVersion;
+    default:
+        return 0;
+    }
+}
+
+constexpr VstInt32 kLowestOpcode = -10;
+constexpr VstInt32 kHighestOpcode = 200;
+constexpr std::size_t kHostBufferBytes = 256;
+constexpr char kUntouched = '\xA5';
+
+TEST_F(BadInputTest, EveryOpcodeAnswersAndLeavesTheHostsBufferAlone)
+{
+    StartedInstance started(library, 512);
+    PluginInstance& instance = started.instance;
+    for (VstInt32 opcode = kLowestOpcode; opcode <= kHighestOpcode; ++opcode)
+    {
+        if (opcode == effClose)
+            continue;
+        EXPECT_EQ(instance.dispatch(opcode), expectedAnswer(opcode)) << "opcode " << opcode;
+        // The event list is effProcessEvents' pointer: bad lists are the cases above.
+        if (opcode == effProcessEvents)
+            continue;
+        for (const GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
+        {
+            GuardedBuffer<char> buffer(kHostBufferBytes, edge);
+            std::fill(buffer.begin(), buffer.end(), kUntouched);
+            EXPECT_EQ(instance.dispatch(opcode, 0, 0, buffer.data()), expectedAnswer(opcode))
+                << "opcode " << opcode;
+            // The program-name query answers 0 and writes the one program's name, "".
+            const bool writesName = opcode == effGetProgramName;
+            if (writesName)
+            {
+                EXPECT_EQ(buffer[0], '\0');
+            }
+            const char* untouchedFrom = writesName ? buffer.data() + 1 : buffer.data();
+            EXPECT_TRUE(std::all_of(untouchedFrom, static_cast<const char*>(buffer.end()),
+                                    [](char c) { return c == kUntouched; }))
+                << "opcode " << opcode << " wrote into the host's buffer";
+        }
+    }
+
+    // Afterwards the instance, left with rate and block size 0 and switched off, still plays.
+    instance.start(44100.0f, 512);
+    const std::vector<TimedEvent> timeline = busyTimeline(44100, 3);
+    EXPECT_EQ(firstDifference(
+                  renderTimeline(started.processor, instance, timeline, 44100, fixedBlocks(512)),
+                  referenceRender(library, timeline, 44100)),
+              -1);
+}
+} // namespace

@@ -1,0 +1,171 @@
+// What hosts do to an instance's life: many instances in a row and at once, the library loaded
+// again, requests before effOpen, processing before resume, effMainsChanged toggled while notes
+// sound, and a host that unloads without effClose.
+#include "host/EventList.h"
+#include "host/Host.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
+#include "tests/validator/ProcessingCases.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// A host that never closes forgets its instance, leaking the object by design. Its record is kept
+// in this global, where a sanitizer build's leak checker finds it and takes the leak as meant.
+AEffect* abandonedByTheHost = nullptr;
+
+namespace
+{
+constexpr std::int64_t kShortPiece = 44100;
+
+// A note that sounds from the first frame, so a block shows whether the instance plays.
+bool playsANote(PluginInstance& instance)
+{
+    GuardedProcessor processor(instance);
+    EventList note;
+    note.addMidi(0, 0x90, 69, 100);
+    processor.sendEvents(note.events());
+    const std::vector<float> block = processor.render(64, {});
+    return block[1] != 0.0f;
+}
+
+std::vector<float> renderShortPiece(PluginInstance& instance)
+{
+    GuardedProcessor processor(instance);
+    return renderTimeline(processor, instance, busyTimeline(kShortPiece, 2), kShortPiece,
+                          fixedBlocks(512));
+}
+
+class LifecycleTest : public ::testing::Test
+{
+protected:
+    std::vector<float> reference()
+    {
+        return referenceRender(library, busyTimeline(kShortPiece, 2), kShortPiece);
+    }
+
+    PluginLibrary library{QUELBOR_MODULE_PATH};
+    Host host;
+};
+
+TEST_F(LifecycleTest, AThousandInstancesCreatedAndClosedInARow)
+{
+    constexpr int kInstances = 1000;
+    int playing = 0;
+    for (int i = 0; i < kInstances; ++i)
+    {
+        PluginInstance instance(host, library.entry());
+        instance.start(44100.0f, 512);
+        playing += playsANote(instance) ? 1 : 0;
+        instance.stop();
+    }
+    EXPECT_EQ(playing, kInstances);
+    RecordProperty("instances", kInstances);
+}
+
+TEST(Lifecycle, TheLibraryLoadedAgainPlaysAsBefore)
+{
+    std::vector<float> renders[2];
+    for (std::vector<float>& render : renders)
+    {
+        PluginLibrary library(QUELBOR_MODULE_PATH);
+        StartedInstance started(library, 512);
+        render = renderShortPiece(started.instance);
+    }
+    EXPECT_EQ(firstDifference(renders[0], renders[1]), -1);
+}
+
+TEST_F(LifecycleTest, InstancesCreatedAndClosedConcurrentlyOnEightThreads)
+{
+    constexpr int kThreads = 8;
+    constexpr int kInstancesEach = 125;
+    std::atomic<int> playing{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                // One host per thread: a Host serves one thread at a time.
+                Host threadHost;
+                while (!go)
+                    std::this_thread::yield();
+                for (int i = 0; i < kInstancesEach; ++i)
+                {
+                    PluginInstance instance(threadHost, library.entry());
+                    instance.start(44100.0f, 512);
+                    playing += playsANote(instance) ? 1 : 0;
+                }
+            });
+    }
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(playing, kThreads * kInstancesEach);
+    RecordProperty("threads", kThreads);
+    RecordProperty("instances", kThreads * kInstancesEach);
+}
+
+TEST_F(LifecycleTest, RateAndBlockSizeBeforeOpenAreAnswered)
+{
+    PluginInstance instance(host, library.entry());
+    EXPECT_EQ(instance.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f), 0);
+    EXPECT_EQ(instance.dispatch(effSetBlockSize, 0, 64), 0);
+    instance.start(48000.0f, 512);
+    EXPECT_EQ(firstDifference(renderShortPiece(instance), reference()), -1);
+}
+
+TEST_F(LifecycleTest, ProcessingBeforeResumePlaysAsAfterIt)
+{
+    PluginInstance instance(host, library.entry());
+    EXPECT_EQ(firstDifference(renderShortPiece(instance), reference()), -1);
+    EXPECT_EQ(host.countRequests(audioMasterWantMidi), 0);
+}
+
+TEST_F(LifecycleTest, MainsToggledHundredsOfTimesWhileNotesSoundKeepsThemSounding)
+{
+    constexpr int kToggles = 300;
+    PluginInstance instance(host, library.entry());
+    instance.start(44100.0f, 512);
+    const BlockPlan toggleAtBlock40 = [](int index, PluginInstance& inst)
+    {
+        if (index == 40)
+        {
+            for (int i = 0; i < kToggles; ++i)
+            {
+                inst.dispatch(effMainsChanged, 0, 0);
+                inst.dispatch(effMainsChanged, 0, 1);
+            }
+            // Switched off twice in a row, then on again.
+            inst.dispatch(effMainsChanged, 0, 0);
+            inst.dispatch(effMainsChanged, 0, 0);
+            inst.dispatch(effMainsChanged, 0, 1);
+        }
+        return Block{512, {}};
+    };
+    GuardedProcessor processor(instance);
+    const std::vector<float> output = renderTimeline(
+        processor, instance, busyTimeline(kShortPiece, 2), kShortPiece, toggleAtBlock40);
+    EXPECT_EQ(firstDifference(output, reference()), -1);
+    // Each switch-on asks for MIDI again: the start's, the toggles' and the last.
+    EXPECT_EQ(host.countRequests(audioMasterWantMidi), 1 + kToggles + 1);
+}
+
+TEST(Lifecycle, AHostThatNeverClosesCanUnloadAndLoadAgain)
+{
+    {
+        PluginLibrary library(QUELBOR_MODULE_PATH);
+        StartedInstance started(library, 512);
+        EXPECT_TRUE(playsANote(started.instance));
+        abandonedByTheHost = started.instance.effect();
+        started.instance.abandon();
+    }
+    PluginLibrary library(QUELBOR_MODULE_PATH);
+    StartedInstance started(library, 512);
+    EXPECT_TRUE(playsANote(started.instance));
+}
+} // namespace
