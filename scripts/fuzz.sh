@@ -11,6 +11,15 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang
 cmake --build "$build_dir" -j "$(nproc)" --target quelbor_fuzzer
 # New inputs go into the build folder; the seeds in the repository are only read.
 mkdir -p "$build_dir/fuzz-corpus" "$build_dir/fuzz-findings"
-"$build_dir/tests/fuzz/quelbor_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build_dir/fuzz-findings/" \
-    "$build_dir/fuzz-corpus" tests/fuzz/corpus
+# The fuzzer's running commentary goes to a log; the run ends with its final figures, or with
+# the report of a finding.
+log="$build_dir/fuzz.log"
+echo "Fuzzing for $seconds s (log: $log)"
+if ! "$build_dir/tests/fuzz/quelbor_fuzzer" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build_dir/fuzz-findings/" \
+    "$build_dir/fuzz-corpus" tests/fuzz/corpus >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "The fuzzer found a fault; its input is in $build_dir/fuzz-findings/" >&2
+    exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log"
