@@ -4,6 +4,7 @@
 #include "tests/plugin/ModuleFixture.h"
 #include "tests/support/ExpectedSine.h"
 #include "tests/support/SameBits.h"
+#include "tests/support/SentinelBuffers.h"
 
 #include <algorithm>
 #include <climits>
@@ -194,8 +195,6 @@ const OutOfBlockCase kOutOfBlockCases[] = {
 
 TEST_F(ModuleAudioTest, NoFrameOutsideTheBlockIsWritten)
 {
-    constexpr std::size_t kGuardFrames = 300;
-    const float guard = std::numeric_limits<float>::quiet_NaN();
     for (const OutOfBlockCase& block : kOutOfBlockCases)
     {
         SCOPED_TRACE(block.sampleFrames);
@@ -204,22 +203,15 @@ TEST_F(ModuleAudioTest, NoFrameOutsideTheBlockIsWritten)
         int note = 60;
         for (VstInt32 offset : block.offsets)
             events.addMidi(offset, 0x90, static_cast<unsigned char>(note++), 100);
-        const std::size_t frames = static_cast<std::size_t>(std::max(block.sampleFrames, 0));
-        std::vector<float> left(kGuardFrames + frames + kGuardFrames, guard);
-        std::vector<float> right(left);
-        std::vector<float> silentInput(frames + 1, 0.0f);
-        float* inputs[] = {silentInput.data(), silentInput.data()};
-        float* outputs[] = {left.data() + kGuardFrames, right.data() + kGuardFrames};
+        SentinelBuffers buffers(block.sampleFrames);
         instance->processEvents(events.events());
-        instance->processReplacing(inputs, outputs, block.sampleFrames);
+        instance->processReplacing(buffers.inputs(), buffers.outputs(), block.sampleFrames);
 
-        const std::vector<float> guardZone(kGuardFrames, guard);
-        for (const std::vector<float>* channel : {&left, &right})
-        {
-            EXPECT_TRUE(sameBitsAt(*channel, 0, guardZone));
-            EXPECT_TRUE(sameBitsAt(*channel, kGuardFrames + frames, guardZone));
-            for (std::size_t frame = 0; frame < frames; ++frame)
-                ASSERT_LE(std::fabs((*channel)[kGuardFrames + frame]), 1.0f) << frame;
-        }
+        EXPECT_TRUE(buffers.marginsUntouched());
+        EXPECT_TRUE(buffers.inputsUntouched());
+        ASSERT_TRUE(buffers.everyOutputFrameWritten());
+        for (SentinelBuffers::Channel channel : {SentinelBuffers::kOut0, SentinelBuffers::kOut1})
+            for (float sample : buffers.output(channel))
+                ASSERT_LE(std::fabs(sample), 1.0f);
     }
 }

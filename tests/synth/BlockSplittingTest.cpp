@@ -16,7 +16,7 @@ namespace
 class RecordingQuelbor : public Quelbor
 {
 public:
-    explicit RecordingQuelbor(const GuardedBuffers& buffers)
+    explicit RecordingQuelbor(const SentinelBuffers& buffers)
         : Quelbor(answerNothing), buffers(buffers)
     {
     }
@@ -25,10 +25,10 @@ public:
 
     void renderVoices(float* in0, float* in1, float* out0, float* out1, int32 frames) override
     {
-        const std::ptrdiff_t first = buffers.frameOf(GuardedBuffers::kOut0, out0);
-        EXPECT_EQ(buffers.frameOf(GuardedBuffers::kIn0, in0), first);
-        EXPECT_EQ(buffers.frameOf(GuardedBuffers::kIn1, in1), first);
-        EXPECT_EQ(buffers.frameOf(GuardedBuffers::kOut1, out1), first);
+        const std::ptrdiff_t first = buffers.frameOf(SentinelBuffers::kOut0, out0);
+        EXPECT_EQ(buffers.frameOf(SentinelBuffers::kIn0, in0), first);
+        EXPECT_EQ(buffers.frameOf(SentinelBuffers::kIn1, in1), first);
+        EXPECT_EQ(buffers.frameOf(SentinelBuffers::kOut1, out1), first);
         calls.push_back(callText("render", first, frames));
         Quelbor::renderVoices(in0, in1, out0, out1, frames);
     }
@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    const GuardedBuffers& buffers;
+    const SentinelBuffers& buffers;
 };
 
 // MIDI event k of a long list: a note-on whose channel, note and velocity identify k.
@@ -184,7 +184,7 @@ class BlockSplittingTable : public testing::TestWithParam<SplitCase>
 TEST_P(BlockSplittingTable, RendersBetweenMessagesInsideTheBuffers)
 {
     const SplitCase& split = GetParam();
-    GuardedBuffers buffers(split.sampleFrames);
+    SentinelBuffers buffers(split.sampleFrames);
     RecordingQuelbor instrument(buffers);
     for (const Delivery& delivery : split.deliveries)
         EXPECT_EQ(deliver(instrument, delivery), 1);

@@ -4,7 +4,7 @@
 
 #include "host/EventList.h"
 #include "synth/Quelbor.h"
-#include "tests/synth/GuardedBuffers.h"
+#include "tests/support/SentinelBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +82,10 @@ inline std::vector<float> playBlock(Quelbor& instrument, const std::vector<HostE
     {
         EXPECT_EQ(deliver(instrument, events), 1);
     }
-    GuardedBuffers buffers(frames);
+    SentinelBuffers buffers(frames);
     instrument.processReplacing(buffers.inputs(), buffers.outputs(), frames);
-    EXPECT_EQ(buffers.output(GuardedBuffers::kOut0), buffers.output(GuardedBuffers::kOut1));
-    return buffers.output(GuardedBuffers::kOut0);
+    EXPECT_EQ(buffers.output(SentinelBuffers::kOut0), buffers.output(SentinelBuffers::kOut1));
+    return buffers.output(SentinelBuffers::kOut0);
 }
 
 // A Quelbor whose voice bank a test reads and, to stand in for a long session, may set.

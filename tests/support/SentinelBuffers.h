@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-class GuardedBuffers
+class SentinelBuffers
 {
 public:
     enum Channel
@@ -23,7 +23,7 @@ public:
     static constexpr float kSentinel = -1234.5f;
 
     // A block of `frames` frames; a negative count gives an empty block.
-    explicit GuardedBuffers(int frames) : frames(std::max(frames, 0))
+    explicit SentinelBuffers(int frames) : frames(std::max(frames, 0))
     {
         for (std::size_t channel = 0; channel < storage.size(); ++channel)
         {
