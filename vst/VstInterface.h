@@ -115,8 +115,8 @@ struct VstMidiEvent
     VstInt32 flags;
     VstInt32 noteLength; // frames, 0 when unknown
     VstInt32 noteOffset;
-    char midiData[4]; // status, data 1, data 2, reserved
-    char detune;      // cents
+    char midiData[4];   // status, data 1, data 2, reserved
+    signed char detune; // cents, signed even where plain char is not (ARM)
     char noteOffVelocity;
     char reserved1;
     char reserved2;
