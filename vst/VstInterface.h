@@ -36,6 +36,13 @@ constexpr VstInt32 fourCharCode(char c0, char c1, char c2, char c3)
         static_cast<std::uint32_t>(static_cast<unsigned char>(c3)));
 }
 
+// A record offset or size that depends on the pointer width: the value on 64-bit targets
+// (x86-64, arm64, Win64 and macOS alike) or on 32-bit ones.
+constexpr std::size_t byPointerSize(std::size_t on64Bit, std::size_t on32Bit)
+{
+    return sizeof(void*) == 8 ? on64Bit : on32Bit;
+}
+
 constexpr VstInt32 kEffectMagic = fourCharCode('V', 's', 't', 'P');
 constexpr VstInt32 kVstVersion = 2400;
 
@@ -69,11 +76,31 @@ struct AEffect
     char future[56];
 };
 
-static_assert(sizeof(AEffect) == (sizeof(void*) == 8 ? 192 : 144), "AEffect size");
-static_assert(offsetof(AEffect, object) == (sizeof(void*) == 8 ? 96 : 64), "AEffect::object");
-static_assert(offsetof(AEffect, uniqueID) == (sizeof(void*) == 8 ? 112 : 72), "AEffect::uniqueID");
-static_assert(offsetof(AEffect, processReplacing) == (sizeof(void*) == 8 ? 120 : 80),
+// Hosts were built against other headers, so every field must sit where theirs put it. These
+// checks pin the layout with natural alignment and no packing.
+static_assert(sizeof(AEffect) == byPointerSize(192, 144), "AEffect size");
+static_assert(offsetof(AEffect, dispatcher) == byPointerSize(8, 4), "AEffect::dispatcher");
+static_assert(offsetof(AEffect, process) == byPointerSize(16, 8), "AEffect::process");
+static_assert(offsetof(AEffect, setParameter) == byPointerSize(24, 12), "AEffect::setParameter");
+static_assert(offsetof(AEffect, getParameter) == byPointerSize(32, 16), "AEffect::getParameter");
+static_assert(offsetof(AEffect, numPrograms) == byPointerSize(40, 20), "AEffect::numPrograms");
+static_assert(offsetof(AEffect, numParams) == byPointerSize(44, 24), "AEffect::numParams");
+static_assert(offsetof(AEffect, numInputs) == byPointerSize(48, 28), "AEffect::numInputs");
+static_assert(offsetof(AEffect, numOutputs) == byPointerSize(52, 32), "AEffect::numOutputs");
+static_assert(offsetof(AEffect, flags) == byPointerSize(56, 36), "AEffect::flags");
+static_assert(offsetof(AEffect, resvd1) == byPointerSize(64, 40), "AEffect::resvd1");
+static_assert(offsetof(AEffect, resvd2) == byPointerSize(72, 44), "AEffect::resvd2");
+static_assert(offsetof(AEffect, initialDelay) == byPointerSize(80, 48), "AEffect::initialDelay");
+static_assert(offsetof(AEffect, ioRatio) == byPointerSize(92, 60), "AEffect::ioRatio");
+static_assert(offsetof(AEffect, object) == byPointerSize(96, 64), "AEffect::object");
+static_assert(offsetof(AEffect, user) == byPointerSize(104, 68), "AEffect::user");
+static_assert(offsetof(AEffect, uniqueID) == byPointerSize(112, 72), "AEffect::uniqueID");
+static_assert(offsetof(AEffect, version) == byPointerSize(116, 76), "AEffect::version");
+static_assert(offsetof(AEffect, processReplacing) == byPointerSize(120, 80),
               "AEffect::processReplacing");
+static_assert(offsetof(AEffect, processDoubleReplacing) == byPointerSize(128, 84),
+              "AEffect::processDoubleReplacing");
+static_assert(offsetof(AEffect, future) == byPointerSize(136, 88), "AEffect::future");
 
 enum VstAEffectFlags : VstInt32
 {
@@ -143,10 +170,16 @@ struct VstEvents
     VstEvent* events[2];
 };
 
-static_assert(sizeof(VstEvent) == 32 && sizeof(VstMidiEvent) == 32, "event record size");
+static_assert(sizeof(VstEvent) == 32 && offsetof(VstEvent, data) == 16, "VstEvent");
+static_assert(sizeof(VstMidiEvent) == 32, "VstMidiEvent size");
+static_assert(offsetof(VstMidiEvent, noteLength) == 16, "VstMidiEvent::noteLength");
 static_assert(offsetof(VstMidiEvent, midiData) == 24, "VstMidiEvent::midiData");
-static_assert(sizeof(VstMidiSysexEvent) == (sizeof(void*) == 8 ? 48 : 32), "sysex record size");
-static_assert(offsetof(VstEvents, events) == 2 * sizeof(void*), "VstEvents::events");
+static_assert(offsetof(VstMidiEvent, detune) == 28, "VstMidiEvent::detune");
+static_assert(sizeof(VstMidiSysexEvent) == byPointerSize(48, 32), "VstMidiSysexEvent size");
+static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16, "VstMidiSysexEvent::dumpBytes");
+static_assert(offsetof(VstMidiSysexEvent, sysexDump) == byPointerSize(32, 24),
+              "VstMidiSysexEvent::sysexDump");
+static_assert(offsetof(VstEvents, events) == byPointerSize(16, 8), "VstEvents::events");
 
 enum VstPlugCategory : VstInt32
 {
