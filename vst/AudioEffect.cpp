@@ -55,7 +55,7 @@ void copyHostString(char* destination, const char* text, VstInt32 size)
 }
 
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
-    : audioMaster(audioMaster), cEffect{}, numPrograms(numPrograms), numParams(numParams)
+    : audioMaster(audioMaster), cEffect{}
 {
     cEffect.magic = kEffectMagic;
     cEffect.dispatcher = dispatchEffect;

@@ -83,7 +83,5 @@ protected:
     AEffect cEffect;
     float sampleRate = 44100.0f;
     VstInt32 blockSize = 1024;
-    VstInt32 numPrograms;
-    VstInt32 numParams;
     VstInt32 curProgram = 0;
 };

@@ -18,7 +18,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32, VstIntPtr value, v
         delete this;
         return 1;
     case effSetProgram: // value = program
-        if (value >= 0 && value < numPrograms)
+        if (value >= 0 && value < cEffect.numPrograms)
             setProgram(static_cast<VstInt32>(value));
         return 0;
     case effGetProgram: // -> current program
