@@ -21,7 +21,8 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster);
 class AudioEffect
 {
 public:
-    // Defaults: 1 input, 2 outputs, replacing processing, version 1, 44100 Hz, 1024 frames.
+    // Defaults: 1 input, 2 outputs, replacing processing, version 1, program 0, 44100 Hz,
+    // 1024 frames.
     AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
     virtual ~AudioEffect() = default;
 
@@ -49,7 +50,8 @@ public:
     // The largest sampleFrames the host will pass.
     virtual void setBlockSize(VstInt32 frames) { blockSize = frames; }
 
-    // --- Processing, on the host's processing thread: no allocation, no locks, no system calls.
+    // --- Processing, on the host's processing thread: nothing here may allocate, lock, throw
+    // or call the system.
     // Overwrites `sampleFrames` frames of every output; inputs and outputs may be the same
     // buffers.
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;

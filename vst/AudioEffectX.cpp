@@ -10,14 +10,14 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32, VstIntPtr value, v
 {
     switch (opcode)
     {
-    case effOpen: // -> 0
+    case effOpen:
         open();
         return 0;
-    case effClose: // the object is gone afterwards; the host never touches the record again
+    case effClose: // -> 1; the object is gone and the host never touches the record again
         close();
         delete this;
         return 1;
-    case effSetProgram: // value = program
+    case effSetProgram: // value = program; one out of range is ignored
         if (value >= 0 && value < cEffect.numPrograms)
             setProgram(static_cast<VstInt32>(value));
         return 0;

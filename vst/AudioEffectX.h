@@ -18,8 +18,9 @@ public:
     void resume() override;
 
     // The events of the block about to be processed, on the processing thread before
-    // processReplacing. The list is the host's and only valid during the call: copy what you
-    // keep. Returns 1 when the events were taken.
+    // processReplacing, and only for blocks that have events; the same rules as for
+    // processReplacing apply. The list is the host's and only valid during the call: copy what
+    // you keep. Returns 1 when the events were taken; this base takes none and answers 0.
     virtual VstInt32 processEvents(VstEvents*) { return 0; }
 
     // kPlugCategSynth for a synth, otherwise unknown.
