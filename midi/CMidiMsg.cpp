@@ -84,6 +84,8 @@ void CMidiMsg::dispatchMessage(int32, PackedMidiMsg message)
     const uint8 channel = message.channel;
     const uint8 data1 = message.data1;
     const uint8 data2 = message.data2;
+    // push() stores any record, not only those fromStatus() made, so the type is masked again
+    // here and a system status keeps only the low nibble of the channel byte.
     switch (message.type & kMidiTypeMask)
     {
     case kMidiNoteOff:

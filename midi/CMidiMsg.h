@@ -16,8 +16,8 @@
 class CMidiMsg
 {
 public:
-    // 255, not 256: the read position must stay a valid index after the last entry is taken,
-    // so it stops at kQueueCapacity - 1 and a pop on a drained queue repeats the last entry.
+    // 255, not 256: the limit is part of the instrument's behaviour (the 256th MIDI event of a
+    // list, and every one after it, is dropped), not a buffer size to round up.
     static constexpr int32 kQueueCapacity = 255;
 
     CMidiMsg();
