@@ -1,6 +1,10 @@
 // Quelbor: an eight-voice sine instrument. Each note-on starts a sine at the note's
 // equal-tempered pitch on a free voice and the matching note-off stops it; the voices are
 // mixed at one eighth each into both outputs, every MIDI message applied at its own frame.
+//
+// Threading: processEvents, processReplacing, renderVoices and the note handlers run on the
+// host's processing thread. None of them allocates, locks, throws or calls the system: the
+// queue and the voices are fixed storage inside the object.
 #pragma once
 
 #include "midi/CMidiMsg.h"
@@ -21,8 +25,9 @@ public:
     VstInt32 processEvents(VstEvents* events) override;
 
     // Renders `sampleFrames` frames into outputs[0] and outputs[1], applying each queued
-    // message at its offset. An offset outside the block is taken as its nearest edge; no
-    // frame outside the block is written. Inputs are never read and may be the outputs.
+    // message at its offset. An offset outside the block is taken as its nearest edge, and a
+    // negative sampleFrames as 0; no frame outside the block is written. Inputs are never read
+    // and may be the outputs.
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
     // Takes the lowest-numbered free voice; with all eight sounding the note is dropped.
