@@ -86,8 +86,6 @@ void Quelbor::processReplacing(float** inputs, float** outputs, VstInt32 sampleF
     renderVoices(in0, in1, out0, out1, frames - done);
 }
 
-// Allocation: a note-on takes the lowest-numbered free voice and never steals one; a note-off
-// releases the lowest-numbered voice sounding that note. Channel and velocity play no part.
 void Quelbor::onNoteOn(uint8, uint8 note, uint8)
 {
     for (Voice& voice : voices)

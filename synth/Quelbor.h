@@ -30,9 +30,10 @@ public:
     // and may be the outputs.
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
-    // Takes the lowest-numbered free voice; with all eight sounding the note is dropped.
+    // Voice allocation: a note-on takes the lowest-numbered free voice and, with all eight
+    // sounding, is dropped (no voice is stolen); a note-off returns the lowest-numbered voice
+    // sounding that note to its built state. Channel and velocity play no part.
     void onNoteOn(uint8 channel, uint8 note, uint8 velocity) override;
-    // Releases the lowest-numbered voice sounding `note`, on any channel.
     void onNoteOff(uint8 channel, uint8 note, uint8 velocity) override;
 
     // Renders `frames` frames of the voice bank into out0 and out1 and advances every voice's
