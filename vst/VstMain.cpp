@@ -1,5 +1,5 @@
-// The library's entry, the one symbol a host looks up: VSTPluginMain, and a second name for
-// hosts that predate it: `main`, or `main_macho` on macOS.
+// The library's entry: VSTPluginMain, which hosts look up first, and the same function under
+// the older name they fall back on: `main`, or `main_macho` on macOS.
 #include "vst/AudioEffect.h"
 
 #if defined(_WIN32)
