@@ -20,6 +20,8 @@ float noteFrequency(int32 note)
     return static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0));
 }
 
+// Pitch and sine are computed afresh at every frame, with no table and no cached frequency: a
+// voice holds no state derived from its note, and each frame of a sounding voice costs the same.
 float voiceSample(const Voice& voice)
 {
     const float frequency = noteFrequency(voice.note);
