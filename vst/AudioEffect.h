@@ -30,7 +30,9 @@ public:
     AudioEffect& operator=(const AudioEffect&) = delete;
 
     // Plug-in objects live on the C heap: a failed allocation answers null instead of throwing,
-    // and the module carries none of the C++ runtime's exception machinery.
+    // and the module carries none of the C++ runtime's exception machinery. Only this form
+    // exists, so `new (std::nothrow) Plugin(...)` is the one way to make an object; a plain
+    // `new` does not compile.
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
     static void operator delete(void* memory) noexcept;
 
