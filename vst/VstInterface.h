@@ -26,7 +26,9 @@ extern "C"
     using VstPluginMainProc = AEffect* (*)(audioMasterCallback host);
 }
 
-// Four characters as one integer, first character in the most significant byte.
+// Four characters as one integer, first character in the most significant byte: the value a
+// multi-character literal such as 'VstP' has on the usual compilers, without relying on what
+// the language leaves to each of them.
 constexpr VstInt32 fourCharCode(char c0, char c1, char c2, char c3)
 {
     return static_cast<VstInt32>(
