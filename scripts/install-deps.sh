@@ -30,8 +30,15 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    # A fresh Debian whose installer was given a root password has no sudo.
+    command -v sudo >/dev/null || {
+        echo "install-deps: sudo is not installed; run this as root to install them" >&2
+        exit 1
+    }
+    sudo=(sudo)
+fi
 "${sudo[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
