@@ -115,7 +115,7 @@ RenderReport renderMidiFile(const RenderOptions& options)
         instance.close();
         writer.commit();
     }
-    catch (const WavError& error)
+    catch (const OutputFileError& error)
     {
         throw aboutFile(options.output, error);
     }
