@@ -1,6 +1,6 @@
 // The file a render ends in, written under a temporary name beside its target and given the
-// target's name only when complete: a failed render leaves no file behind, and an older file of
-// that name stays untouched until then.
+// target's name only when complete: a failed or interrupted render leaves no file behind, and an
+// older file of that name stays untouched until then.
 #pragma once
 
 #include <stdexcept>
@@ -18,6 +18,8 @@ class OutputFile
 public:
     // Creates the temporary file, empty, with the permissions of any new file. Throws
     // OutputFileError when the target is a directory or its folder cannot take a new file.
+    // Until commit() or destruction, SIGINT, SIGHUP and SIGTERM remove the temporary file, then
+    // end the program as they would have; one OutputFile at a time.
     explicit OutputFile(const std::string& target);
     // Removes the temporary file unless commit() came first.
     ~OutputFile();
