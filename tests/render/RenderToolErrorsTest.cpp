@@ -25,12 +25,6 @@ constexpr int kExitUsage = 2;
 const Bytes kGoodMidi = midiFile(
     0, 480, {TrackBytes().event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).endOfTrack()});
 
-Bytes cutAfter(Bytes bytes, std::size_t size)
-{
-    bytes.resize(size);
-    return bytes;
-}
-
 // Arguments for one failing run, made in the test's folder; `named` is the file the message
 // must name.
 struct FailingRun

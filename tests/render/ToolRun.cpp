@@ -17,14 +17,6 @@ namespace
 {
 constexpr auto kLongestRun = std::chrono::seconds(60);
 
-std::string contentsOf(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 struct Ending
 {
     int exitCode;
@@ -139,6 +131,14 @@ ToolResult RunningTool::finish()
 ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder)
 {
     return RunningTool(arguments, folder).finish();
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 std::vector<std::string> linesOf(const std::string& text)

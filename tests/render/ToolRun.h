@@ -62,5 +62,7 @@ private:
 // The tool run to its end.
 ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder);
 
-// stderr's lines.
+// The whole file; empty when it cannot be read.
+std::string contentsOf(const std::string& path);
+// The text's lines, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
