@@ -32,11 +32,18 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+echo "Installing with apt-get: ${missing[*]}"
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    # A fresh Debian whose installer was given a root password has no sudo.
+    command -v sudo >/dev/null || {
+        echo "install-deps: sudo is not installed; run this as root to install them" >&2
+        exit 1
+    }
+    sudo=(sudo)
+fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-echo "Installing with apt-get: ${missing[*]}"
 # `env` carries the setting through sudo, which would drop it from the environment: no package
 # may stop the install to ask a question.
 if ! { "${sudo[@]}" apt-get update -q &&
