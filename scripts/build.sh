@@ -1,7 +1,25 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/ (or the folder given).
+# Configures and builds a Release build, quietly: only what the compiler and the linker say is
+# printed, so that a warning or an error stands out.
+#
+#   scripts/build.sh [DIR [CMAKE-OPTION...] [--target TARGET]...]     (default DIR: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+[ $# -eq 0 ] || shift
+configure_options=()
+targets=()
+while [ $# -gt 0 ]; do
+    if [ "$1" = --target ]; then
+        targets+=(--target "$2")
+        shift 2
+    else
+        configure_options+=("$1")
+        shift
+    fi
+done
+
+echo "Building in $build_dir/"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_RULE_MESSAGES=OFF \
+    -DCMAKE_TARGET_MESSAGES=OFF "${configure_options[@]}" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

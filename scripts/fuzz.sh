@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build_dir=build-fuzz
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-    -DQUELBOR_SANITIZE=address,undefined,fuzzer-no-link -DQUELBOR_BUILD_FUZZERS=ON >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target quelbor_fuzzer
+scripts/build.sh "$build_dir" -DCMAKE_CXX_COMPILER=clang++ \
+    -DQUELBOR_SANITIZE=address,undefined,fuzzer-no-link -DQUELBOR_BUILD_FUZZERS=ON \
+    --target quelbor_fuzzer
 # New inputs go into the build folder; the seeds in the repository are only read.
 mkdir -p "$build_dir/fuzz-corpus" "$build_dir/fuzz-findings"
 # The fuzzer's running commentary goes to a log; the run ends with its final figures, or with

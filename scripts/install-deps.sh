@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a task: `build` (the plug-in, the tools and
 # the tests), `test` (everything the full test run uses) or `bench` (the benchmarks and their
-# instruction counts). Uses sudo when not run as root.
+# instruction counts). Uses sudo when not run as root. apt-get's output is shown only if it fails.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+# binutils' nm and readelf read the built module's tables in its tests.
+build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev)
-# The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into it, and
-# Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real host of
-# the Ardour test; python3 runs the demo's generator; llvm symbolizes sanitizer reports.
-test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm valgrind binutils
-    mingw-w64 googletest wine wine64 ardour python3)
+# clang and its runtimes build the sanitizer and fuzzing builds, and llvm symbolizes their
+# reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
+# it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
+# host of the Ardour test; python3 runs the demo's generator.
+test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
+    wine64 ardour python3)
 bench_packages=("${build_packages[@]}" valgrind)
 
 case "${1:-build}" in
@@ -30,7 +32,7 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+echo "Installing with apt-get: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     # A fresh Debian whose installer was given a root password has no sudo.
@@ -40,5 +42,14 @@ if [ "$(id -u)" -ne 0 ]; then
     }
     sudo=(sudo)
 fi
-"${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# `env` carries the setting through sudo, which would drop it from the environment: no package
+# may stop the install to ask a question.
+if ! { "${sudo[@]}" apt-get update -q &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+        --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "install-deps: apt-get failed (its output is above)" >&2
+    exit 1
+fi

@@ -6,16 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-configure() {
-    cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-        -DQUELBOR_SANITIZE="$2" >/dev/null
-}
-
-configure build-asan address,undefined
-cmake --build build-asan -j "$jobs"
+scripts/build.sh build-asan -DCMAKE_CXX_COMPILER=clang++ -DQUELBOR_SANITIZE=address,undefined
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-configure build-tsan thread
-cmake --build build-tsan -j "$jobs" --target quelbor_validator_tests
+scripts/build.sh build-tsan -DCMAKE_CXX_COMPILER=clang++ -DQUELBOR_SANITIZE=thread \
+    --target quelbor_validator_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
     -R 'Isolation|Concurrently'

@@ -17,16 +17,15 @@ fail() {
 [ -f "$reference" ] || fail "no reference render at $reference: run the Linux tests first"
 command -v wine >/dev/null || fail "Wine is not installed: scripts/install-deps.sh test installs it"
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DQUELBOR_BUILD_TOOLS=OFF -DQUELBOR_BUILD_BENCHMARKS=OFF \
-    -DQUELBOR_REFERENCE_RENDER="$reference" >/dev/null
+windows=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUELBOR_BUILD_TOOLS=OFF
+    -DQUELBOR_BUILD_BENCHMARKS=OFF -DQUELBOR_REFERENCE_RENDER="$reference")
 
-# Wine's first start creates the build's own prefix; on a machine without a display it must
-# still finish on its own, so it gets a time limit rather than the benefit of the doubt.
-timeout 600 cmake --build "$build_dir" --target wine_prefix ||
-    fail "Wine cannot start on this machine, so the Windows tests cannot run"
+# Wine's first start, before anything is built, creates the build's own prefix; on a machine
+# without a display it must still finish on its own, so it gets a time limit rather than the
+# benefit of the doubt.
+timeout 600 scripts/build.sh "$build_dir" "${windows[@]}" --target wine_prefix ||
+    fail "Wine cannot start on this machine (or CMake said why above), so the Windows tests cannot run"
 
-cmake --build "$build_dir" -j "$(nproc)"
+scripts/build.sh "$build_dir" # as configured above
 ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j "$(nproc)"
 grep -h "differ from the Linux render" "$build_dir/Testing/Temporary/LastTest.log"

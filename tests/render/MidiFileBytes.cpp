@@ -61,6 +61,12 @@ Bytes headerChunk(int format, int trackCount, int division)
     return bytes;
 }
 
+Bytes cutAfter(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
 Bytes midiFile(int format, int division, const std::vector<TrackBytes>& tracks)
 {
     Bytes bytes = headerChunk(format, static_cast<int>(tracks.size()), division);

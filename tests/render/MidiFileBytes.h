@@ -30,5 +30,7 @@ private:
 };
 
 Bytes headerChunk(int format, int trackCount, int division);
+// The first `size` bytes: a file cut off, as by an interrupted copy.
+Bytes cutAfter(Bytes bytes, std::size_t size);
 // The header and the tracks' chunks.
 Bytes midiFile(int format, int division, const std::vector<TrackBytes>& tracks);

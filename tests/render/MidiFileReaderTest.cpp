@@ -147,12 +147,6 @@ Bytes withChunkLength(std::uint32_t length)
     return bytes;
 }
 
-Bytes cutAfter(Bytes bytes, std::size_t size)
-{
-    bytes.resize(size);
-    return bytes;
-}
-
 const Bytes kGoodFile = fileWithTrack({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0});
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -21,12 +24,6 @@ constexpr int kExitUsage = 2;
 
 const Bytes kGoodMidi = midiFile(
     0, 480, {TrackBytes().event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).endOfTrack()});
-
-Bytes cutAfter(Bytes bytes, std::size_t size)
-{
-    bytes.resize(size);
-    return bytes;
-}
 
 // Arguments for one failing run, made in the test's folder; `named` is the file the message
 // must name.
@@ -58,6 +55,20 @@ FailingRun withPlugin(const TempFolder& folder, const std::string& plugin)
 FailingRun toOutput(const TempFolder& folder, const std::string& output)
 {
     return {{folder.write("in.mid", kGoodMidi), output}, output};
+}
+
+// Waits, for at most a minute, until the folder holds the temporary file of out.wav.
+bool waitForTemporaryFile(const TempFolder& folder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        for (const std::string& name : folder.files())
+            if (name.rfind("out.wav.tmp-", 0) == 0)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 void PrintTo(const BadInput& input, std::ostream* out)
@@ -177,6 +188,26 @@ TEST(RenderToolFailure, LeavesAnOlderOutputFileAsItWas)
     EXPECT_EQ(result.exitCode, kExitFailure);
     EXPECT_THAT(folder.files(), ElementsAre("in.mid", "out.wav"));
     EXPECT_EQ(std::filesystem::file_size(output), older.size());
+}
+
+// Whatever ends a render half-way, Ctrl-C, a closed terminal or a plain kill, takes the
+// temporary file with it, and the tool ends by that signal, as its caller expects.
+TEST(RenderToolFailure, LeavesNoFileWhenInterrupted)
+{
+    TempFolder folder;
+    const std::string input = folder.write("in.mid", kGoodMidi);
+    // One frame a call for an hour: a render still running when the signal comes.
+    const std::vector<std::string> slowRender{"--block",  "1",  "--tail", "3600",
+                                              "--format", "16", input,    folder.path("out.wav")};
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM})
+    {
+        RunningTool tool(slowRender, folder);
+        ASSERT_TRUE(waitForTemporaryFile(folder)) << "signal " << signal;
+        tool.sendSignal(signal);
+        const ToolResult result = tool.finish();
+        EXPECT_EQ(result.signal, signal) << result.err;
+        EXPECT_THAT(folder.files(), ElementsAre("in.mid")) << "signal " << signal;
+    }
 }
 
 struct BadUsage

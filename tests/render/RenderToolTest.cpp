@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -231,14 +229,6 @@ TEST_F(RenderTool, AnswersHelpAndVersion)
     EXPECT_EQ(version.out, "quelbor-render " QUELBOR_VERSION "\n");
 }
 
-std::vector<std::string> logLines(const std::string& path)
-{
-    std::ifstream file(path);
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    return linesOf(text);
-}
-
 // A recording plug-in sees the calls of a real host, in a real host's order, and the host's
 // answers to its own requests.
 TEST_F(RenderTool, DrivesThePluginAsAHostDoes)
@@ -256,7 +246,7 @@ TEST_F(RenderTool, DrivesThePluginAsAHostDoes)
     unsetenv("QUELBOR_FAKE_PLUGIN_LOG");
 
     // Tick 16 is frame 800 at 48 kHz; the render is 800 + 480 frames.
-    EXPECT_THAT(logLines(log),
+    EXPECT_THAT(linesOf(contentsOf(log)),
                 ElementsAre("entry, host version 2400", "open", "host version 2400",
                             "host sample rate 48000", "host block size 256", "host current id 0",
                             "host time 0", "sample rate 48000", "block size 256", "mains 1",

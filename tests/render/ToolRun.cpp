@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,16 +17,14 @@ namespace
 {
 constexpr auto kLongestRun = std::chrono::seconds(60);
 
-std::string contentsOf(const std::string& path)
+struct Ending
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+    int exitCode;
+    int signal;
+};
 
 // Waits for `child`, killing it once kLongestRun has passed.
-int waitBounded(pid_t child)
+Ending waitBounded(pid_t child)
 {
     const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
     int status = 0;
@@ -35,11 +34,21 @@ int waitBounded(pid_t child)
         {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            return -1;
+            return {-1, SIGKILL};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFEXITED(status))
+        return {WEXITSTATUS(status), 0};
+    return {-1, WTERMSIG(status)};
+}
+
+// A shell started from a terminal leaves these to their default; a test run started in the
+// background may have been handed some of them ignored.
+void defaultInterrupts()
+{
+    for (const int interrupt : {SIGINT, SIGHUP, SIGTERM})
+        std::signal(interrupt, SIG_DFL);
 }
 } // namespace
 
@@ -74,10 +83,9 @@ std::vector<std::string> TempFolder::files() const
     return names;
 }
 
-ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder)
+RunningTool::RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder)
+    : outPath(folder.path(".stdout")), errPath(folder.path(".stderr"))
 {
-    const std::string outPath = folder.path(".stdout");
-    const std::string errPath = folder.path(".stderr");
     std::vector<std::string> argv{QUELBOR_RENDER_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
@@ -85,19 +93,52 @@ ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& 
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
 
-    const pid_t child = fork();
+    child = fork();
     if (child == 0)
     {
         if (std::freopen(outPath.c_str(), "w", stdout) == nullptr ||
             std::freopen(errPath.c_str(), "w", stderr) == nullptr)
             _exit(127);
+        defaultInterrupts();
         execv(pointers[0], pointers.data());
         _exit(127);
     }
-    ToolResult result{waitBounded(child), contentsOf(outPath), contentsOf(errPath)};
+}
+
+RunningTool::~RunningTool()
+{
+    if (finished)
+        return;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+void RunningTool::sendSignal(int signal) const
+{
+    kill(child, signal);
+}
+
+ToolResult RunningTool::finish()
+{
+    const Ending ending = waitBounded(child);
+    finished = true;
+    ToolResult result{ending.exitCode, ending.signal, contentsOf(outPath), contentsOf(errPath)};
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return result;
+}
+
+ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder)
+{
+    return RunningTool(arguments, folder).finish();
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 std::vector<std::string> linesOf(const std::string& text)

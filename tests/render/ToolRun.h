@@ -5,6 +5,7 @@
 #include "MidiFileBytes.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // A folder made for one test and removed after it.
@@ -29,13 +30,39 @@ private:
 struct ToolResult
 {
     int exitCode; // -1 when the tool did not exit on its own (a signal, or too long)
+    int signal;   // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };
 
-// The tool with `arguments`, its output caught in files of `folder`. A run that takes more
-// than a minute is killed, so a hanging tool fails its test instead of the whole test run.
+// The tool started with `arguments`, its output caught in files of `folder`, with SIGINT,
+// SIGHUP and SIGTERM handled as in a terminal's shell, whatever this test was started with.
+class RunningTool
+{
+public:
+    RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder);
+    // Kills the tool if finish() did not come first.
+    ~RunningTool();
+
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+
+    void sendSignal(int signal) const;
+    // Waits for the tool to end. A run that takes more than a minute is killed, so a hanging
+    // tool fails its test instead of the whole test run.
+    ToolResult finish();
+
+private:
+    std::string outPath;
+    std::string errPath;
+    pid_t child;
+    bool finished = false;
+};
+
+// The tool run to its end.
 ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder);
 
-// stderr's lines.
+// The whole file; empty when it cannot be read.
+std::string contentsOf(const std::string& path);
+// The text's lines, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);

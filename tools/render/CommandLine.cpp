@@ -143,7 +143,7 @@ Options:
   --format F       float (32-bit float, the default), 16 or 24 (bit integer)
   --info           print what the plug-in declares, and exit
   --quiet          print neither the progress bar nor the summary
-  --help           print this help, and exit
+  -h, --help       print this help, and exit
   --version        print the version, and exit
 
 Exit status: 0 on success, 1 when the render fails, 2 on bad usage.

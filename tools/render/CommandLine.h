@@ -23,7 +23,7 @@ struct RenderOptions
 
     std::string input;
     std::string output;
-    std::string plugin; // empty: the default plug-in (DefaultPlugin.h)
+    std::string plugin; // empty: the default plug-in (pluginPathFor)
     std::int64_t sampleRate = 44100;
     int blockSize = 512;
     double tailSeconds = 1.0;

@@ -14,8 +14,10 @@ std::filesystem::path programFolder()
 }
 } // namespace
 
-std::string defaultPluginPath()
+std::string pluginPathFor(const std::string& pluginOption)
 {
+    if (!pluginOption.empty())
+        return pluginOption;
     const std::filesystem::path folder = programFolder();
     const std::filesystem::path beside = folder / kPluginFileName;
     const std::filesystem::path installed = folder / ".." / "lib" / "vst" / kPluginFileName;

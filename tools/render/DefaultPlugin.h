@@ -3,6 +3,7 @@
 
 #include <string>
 
-// Quelbor.so beside this program (as the build leaves them), else in ../lib/vst from it (as
-// `cmake --install` puts them). When neither exists, the first, so that the error names it.
-std::string defaultPluginPath();
+// `pluginOption` (the value of --plugin) when one was given. Else Quelbor.so beside this program
+// (as the build leaves them), or in ../lib/vst from it (as `cmake --install` puts them); when
+// neither exists, the first, so that the error names it.
+std::string pluginPathFor(const std::string& pluginOption);

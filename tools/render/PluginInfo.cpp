@@ -1,8 +1,10 @@
 #include "tools/render/PluginInfo.h"
 
-#include "host/PluginInstance.h"
+#include "tools/render/DefaultPlugin.h"
+#include "tools/render/LoadedPlugin.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -75,12 +77,17 @@ std::string effectName(PluginInstance& instance)
 }
 } // namespace
 
-std::string describePlugin(PluginInstance& instance)
+std::string pluginInfo(const RenderOptions& options)
 {
+    LoadedPlugin plugin(pluginPathFor(options.plugin), static_cast<float>(options.sampleRate),
+                        options.blockSize);
+    PluginInstance& instance = plugin.instance();
+    instance.dispatch(effOpen);
     const AEffect& record = *instance.effect();
     const VstIntPtr category = instance.dispatch(effGetPlugCategory);
     std::ostringstream text;
-    text << "name:        " << effectName(instance) << '\n'
+    text << "plug-in:     " << plugin.path() << '\n'
+         << "name:        " << effectName(instance) << '\n'
          << "unique ID:   " << fourCharacters(record.uniqueID) << " (" << hex(record.uniqueID)
          << ")\n"
          << "inputs:      " << record.numInputs << '\n'

@@ -1,10 +1,11 @@
 // What quelbor-render --info prints: what a plug-in declares about itself.
 #pragma once
 
+#include "tools/render/CommandLine.h"
+
 #include <string>
 
-class PluginInstance;
-
-// The record's counts, flags and unique ID, and the answers to the name, category and
-// VST-version requests, one per line. The instance must be open (effOpen).
-std::string describePlugin(PluginInstance& instance);
+// Loads the plug-in the options name, opens it and closes it as a host does, and returns its
+// path, the record's counts, flags and unique ID, and its answers to the name, category and
+// VST-version requests, one per line. Throws HostError as LoadedPlugin does.
+std::string pluginInfo(const RenderOptions& options);

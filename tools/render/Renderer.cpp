@@ -5,7 +5,6 @@
 #include "tools/render/DefaultPlugin.h"
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/MidiFileReader.h"
-#include "tools/render/PluginInfo.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/Timeline.h"
 #include "tools/render/WavWriter.h"
@@ -20,11 +19,6 @@ namespace
 std::runtime_error aboutFile(const std::string& file, const std::exception& error)
 {
     return std::runtime_error(file + ": " + error.what());
-}
-
-std::string pluginPathOf(const RenderOptions& options)
-{
-    return options.plugin.empty() ? defaultPluginPath() : options.plugin;
 }
 
 Timeline readTimeline(const RenderOptions& options)
@@ -87,7 +81,7 @@ std::string levelList(const ChannelLevels& levels, double (ChannelLevels::*level
 RenderReport renderMidiFile(const RenderOptions& options)
 {
     const Timeline timeline = readTimeline(options);
-    LoadedPlugin plugin(pluginPathOf(options), static_cast<float>(options.sampleRate),
+    LoadedPlugin plugin(pluginPathFor(options.plugin), static_cast<float>(options.sampleRate),
                         options.blockSize);
     const int outputs = checkedOutputCount(plugin);
 
@@ -115,7 +109,7 @@ RenderReport renderMidiFile(const RenderOptions& options)
         instance.close();
         writer.commit();
     }
-    catch (const WavError& error)
+    catch (const OutputFileError& error)
     {
         throw aboutFile(options.output, error);
     }
@@ -137,12 +131,4 @@ std::string summaryLine(const RenderReport& report)
            levelList(report.levels, &ChannelLevels::peak) + ", RMS " +
            levelList(report.levels, &ChannelLevels::rms) + "; " +
            std::to_string(report.eventsSent) + " events sent";
-}
-
-std::string pluginInfo(const RenderOptions& options)
-{
-    LoadedPlugin plugin(pluginPathOf(options), static_cast<float>(options.sampleRate),
-                        options.blockSize);
-    plugin.instance().dispatch(effOpen);
-    return "plug-in:     " + plugin.path() + "\n" + describePlugin(plugin.instance());
 }

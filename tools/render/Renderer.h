@@ -1,5 +1,5 @@
 // A whole render as quelbor-render runs it: MIDI file in, plug-in driven as a host drives it,
-// WAV file out, and what --info prints.
+// WAV file out.
 #pragma once
 
 #include "tools/render/ChannelLevels.h"
@@ -30,6 +30,3 @@ RenderReport renderMidiFile(const RenderOptions& options);
 
 // "out.wav: 2.000 s, 88200 frames at 44100 Hz, 32-bit float; peak 0.1250 0.1250, ..."
 std::string summaryLine(const RenderReport& report);
-
-// The plug-in's declarations (PluginInfo.h), opened and closed as a host does.
-std::string pluginInfo(const RenderOptions& options);

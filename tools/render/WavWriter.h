@@ -1,19 +1,12 @@
-// Writes the render to a WAV file through libsndfile, under a temporary name beside the target
-// that becomes the target's name only when the file is complete: a failed render leaves no
-// file behind, and an older file of that name stays untouched until then.
+// Writes the render to a WAV file through libsndfile, into an OutputFile, so that the WAV file
+// appears under its name only when complete.
 #pragma once
 
+#include "tools/render/OutputFile.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-// A WAV file that cannot be written: what went wrong, without the file's name.
-class WavError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 enum class SampleFormat
 {
@@ -35,10 +28,10 @@ typedef struct sf_private_tag SNDFILE; // as <sndfile.h> declares it
 class WavWriter
 {
 public:
-    // Creates the temporary file; throws WavError when the target is a directory or its
-    // folder cannot take a new file.
+    // Creates the file under its temporary name; throws OutputFileError when the target is a
+    // directory, its folder cannot take a new file, or the render would not fit in a WAV file.
     WavWriter(const std::string& path, const WavLayout& layout);
-    // Removes the temporary file unless commit() came first.
+    // Leaves no file unless commit() came first.
     ~WavWriter();
 
     WavWriter(const WavWriter&) = delete;
@@ -52,10 +45,8 @@ public:
 private:
     void close();
 
-    std::string target;
-    std::string temporary;
+    OutputFile output;
     int channelCount;
     SNDFILE* file = nullptr;
-    bool committed = false;
     std::vector<float> interleaved;
 };

@@ -1,6 +1,7 @@
 // quelbor-render: plays a Standard MIDI File through a VST 2.4 instrument and writes the audio
 // to a WAV file, without a DAW.
 #include "tools/render/CommandLine.h"
+#include "tools/render/PluginInfo.h"
 #include "tools/render/Renderer.h"
 
 #include <cstdio>
