@@ -1,6 +1,5 @@
 // What the plug-in writes into the host's buffers: silence, in-place processing, and instances
 // that keep to themselves.
-#include "host/EventList.h"
 #include "tests/plugin/ModuleFixture.h"
 #include "tests/support/ExpectedSine.h"
 #include "tests/support/SameBits.h"
@@ -89,16 +88,17 @@ TEST_F(ModuleAudioTest, ReleasedNotesAndOtherMessagesLeaveExactZeros)
 {
     constexpr VstInt32 kReleaseFrame = 100;
     auto instance = startedInstance();
-    EventList events;
-    events.addMidi(0, 0x90, 69, 100);
-    events.addMidi(10, 0xB0, 7, 127);
-    events.addMidi(20, 0xE0, 0x7F, 0x7F);
-    events.addSysex(30, {'\xF0', 0x7E, 0x7F, 0x09, 0x01, '\xF7'});
-    events.addMidi(kReleaseFrame, 0x90, 69, 0);
-    events.addMidi(200, 0xC0, 5);
-    events.addMidi(300, 0xD0, 100);
-    events.addMidi(400, 0xA0, 69, 100);
-    events.addMidi(500, 0xF8);
+    EventList events = eventList({
+        noteOn(0, 69),
+        midi(10, 0xB0, 7, 127),
+        midi(20, 0xE0, 0x7F, 0x7F),
+        {30, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+        midi(kReleaseFrame, 0x90, 69, 0),
+        midi(200, 0xC0, 5),
+        midi(300, 0xD0, 100),
+        midi(400, 0xA0, 69, 100),
+        midi(500, 0xF8),
+    });
     StereoBuffers buffers(kFrames, 0.0f);
     buffers.shareInputsWithOutputs();
     fillAll(buffers, kQuietNaN);
@@ -118,8 +118,7 @@ TEST_F(ModuleAudioTest, ReleasedNotesAndOtherMessagesLeaveExactZeros)
 TEST_F(ModuleAudioTest, InPlaceProcessingGivesTheSameNote)
 {
     auto instance = startedInstance();
-    EventList events;
-    events.addMidi(0, 0x90, 69, 100);
+    EventList events = eventList({noteOn(0, 69)});
     StereoBuffers buffers(kFrames, 0.0f);
     buffers.shareInputsWithOutputs();
     fillAll(buffers, kNoise);
@@ -169,8 +168,7 @@ TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
 TEST_F(ModuleAudioTest, ANullEventListActsAsAnEmptyOne)
 {
     auto instance = startedInstance();
-    EventList events;
-    events.addMidi(0, 0x90, 69, 100);
+    EventList events = eventList({noteOn(0, 69)});
     EXPECT_EQ(instance->processEvents(events.events()), 1);
     EXPECT_EQ(instance->processEvents(nullptr), 1);
     StereoBuffers buffers(kFrames, 1.0f);
@@ -202,7 +200,7 @@ TEST_F(ModuleAudioTest, NoFrameOutsideTheBlockIsWritten)
         EventList events;
         int note = 60;
         for (VstInt32 offset : block.offsets)
-            events.addMidi(offset, 0x90, static_cast<unsigned char>(note++), 100);
+            addEvent(events, noteOn(offset, note++));
         SentinelBuffers buffers(block.sampleFrames);
         instance->processEvents(events.events());
         instance->processReplacing(buffers.inputs(), buffers.outputs(), block.sampleFrames);

@@ -6,6 +6,7 @@
 #include "host/OfflineRender.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/HostEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@
 
 constexpr float kConcertRate = 44100.0f;
 constexpr VstInt32 kLargestBlock = 65536;
-
-inline TimedEvent noteOn(std::int64_t frame, int note)
-{
-    return {frame, {0x90, static_cast<unsigned char>(note), 100}};
-}
-
-inline TimedEvent noteOff(std::int64_t frame, int note)
-{
-    return {frame, {0x80, static_cast<unsigned char>(note), 64}};
-}
 
 class ModuleTest : public ::testing::Test
 {

@@ -33,12 +33,12 @@ void expectPeakOfOneVoice(const std::vector<float>& samples)
 // same note twice, and more notes than voices.
 std::vector<TimedEvent> busyTimeline()
 {
-    return {noteOn(0, 60),         noteOn(0, 64),     noteOn(1, 67),      noteOn(63, 72),
-            noteOff(64, 64),       noteOn(64, 64),    noteOn(511, 69),    noteOn(512, 69),
-            {700, {0xB0, 7, 100}}, noteOff(1000, 60), noteOn(1000, 48),   noteOn(2047, 50),
-            noteOn(2048, 52),      noteOn(2049, 53),  noteOn(2050, 55),   {3000, {0x90, 67, 0}},
-            noteOff(4095, 69),     noteOn(4096, 71),  noteOff(4097, 69),  noteOff(5000, 72),
-            noteOn(8191, 74),      noteOff(8192, 48), noteOff(10000, 64), noteOn(12000, 76)};
+    return {noteOn(0, 60),           noteOn(0, 64),     noteOn(1, 67),      noteOn(63, 72),
+            noteOff(64, 64),         noteOn(64, 64),    noteOn(511, 69),    noteOn(512, 69),
+            midi(700, 0xB0, 7, 100), noteOff(1000, 60), noteOn(1000, 48),   noteOn(2047, 50),
+            noteOn(2048, 52),        noteOn(2049, 53),  noteOn(2050, 55),   midi(3000, 0x90, 67, 0),
+            noteOff(4095, 69),       noteOn(4096, 71),  noteOff(4097, 69),  noteOff(5000, 72),
+            noteOn(8191, 74),        noteOff(8192, 48), noteOff(10000, 64), noteOn(12000, 76)};
 }
 } // namespace
 

@@ -59,11 +59,11 @@ TEST(VoiceMix, EightVoicesAddInVoiceOrder)
     constexpr int kFrames = 32;
     const std::array<int, Quelbor::kMaxVoices> notes = {21, 108, 60, 95, 33, 69, 127, 44};
     InspectableQuelbor instrument;
-    std::vector<HostEvent> events;
+    std::vector<TimedEvent> events;
     for (int v = 0; v < Quelbor::kMaxVoices; ++v)
     {
         instrument.voices[v].counter = 1000.0 * v + 7;
-        events.push_back(noteOn(0, static_cast<uint8>(notes[v])));
+        events.push_back(noteOn(0, notes[v]));
     }
 
     const std::vector<float> out = playBlock(instrument, events, kFrames);

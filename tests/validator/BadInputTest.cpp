@@ -2,8 +2,8 @@
 // and out of order, hundreds of events per call, system-exclusive and unknown event types, empty
 // and null lists, and every dispatcher opcode from -10 to 200. Event lists and audio buffers lie
 // against guard pages.
-#include "host/EventList.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/HostEvents.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,6 @@
 namespace
 {
 constexpr VstInt32 kBlock = 256;
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kNoteOff = 0x80;
 
 // Builds an event list; `none` leaves it empty.
 using ListBuilder = std::function<void(EventList&)>;
@@ -69,36 +67,30 @@ struct EquivalentLists
     ListBuilder sameSecond; // what the bad list amounts to, in two blocks
 };
 
-// Note-ons at the offsets given.
-ListBuilder notesAt(std::vector<std::pair<VstInt32, unsigned char>> notes)
+// A list of `events`, each at its frame as offset.
+ListBuilder listOf(std::vector<TimedEvent> events)
 {
-    return [notes](EventList& list)
+    return [events](EventList& list)
     {
-        for (const auto& [offset, note] : notes)
-            list.addMidi(offset, kNoteOn, note, 100);
+        for (const TimedEvent& event : events)
+            addEvent(list, event);
     };
 }
 
 // Event offsets outside the block are taken as its nearest edge.
 const EquivalentLists kOffsetCases[] = {
-    {"OneBeforeTheBlock", notesAt({{-1, 69}}), notesAt({{0, 69}}), none},
-    {"FarBeforeTheBlock", notesAt({{INT_MIN, 69}}), notesAt({{0, 69}}), none},
-    {"AtTheBlockEnd", notesAt({{kBlock, 69}}), none, notesAt({{0, 69}})},
-    {"FarBeyondTheBlock", notesAt({{INT_MAX, 69}}), none, notesAt({{0, 69}})},
-    {"BeyondThenBefore",
-     [](EventList& list)
-     {
-         list.addMidi(300, kNoteOn, 69, 100);
-         list.addMidi(-5, kNoteOff, 69);
-     },
-     none, none},
+    {"OneBeforeTheBlock", listOf({noteOn(-1, 69)}), listOf({noteOn(0, 69)}), none},
+    {"FarBeforeTheBlock", listOf({noteOn(INT_MIN, 69)}), listOf({noteOn(0, 69)}), none},
+    {"AtTheBlockEnd", listOf({noteOn(kBlock, 69)}), none, listOf({noteOn(0, 69)})},
+    {"FarBeyondTheBlock", listOf({noteOn(INT_MAX, 69)}), none, listOf({noteOn(0, 69)})},
+    {"BeyondThenBefore", listOf({noteOn(300, 69), noteOff(-5, 69)}), none, none},
 };
 
 // A list longer than the queue: only its first 255 MIDI events count, other types take no room.
 void noteOffsOfNothing(EventList& list, int count)
 {
     for (int i = 0; i < count; ++i)
-        list.addMidi(i % kBlock, kNoteOff, 1);
+        addEvent(list, noteOff(i % kBlock, 1));
 }
 
 void sysexDumps(EventList& list, int count)
@@ -112,14 +104,14 @@ const EquivalentLists kLongListCases[] = {
      [](EventList& list)
      {
          noteOffsOfNothing(list, 254);
-         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         addEvent(list, noteOn(kBlock - 1, 69));
      },
-     notesAt({{kBlock - 1, 69}}), none},
+     listOf({noteOn(kBlock - 1, 69)}), none},
     {"NoteOnAs256thMidiEvent",
      [](EventList& list)
      {
          noteOffsOfNothing(list, 255);
-         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         addEvent(list, noteOn(kBlock - 1, 69));
      },
      none, none},
     {"SysexTakesNoRoom",
@@ -127,19 +119,19 @@ const EquivalentLists kLongListCases[] = {
      {
          sysexDumps(list, 300);
          noteOffsOfNothing(list, 254);
-         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         addEvent(list, noteOn(kBlock - 1, 69));
          sysexDumps(list, 300);
      },
-     notesAt({{kBlock - 1, 69}}), none},
+     listOf({noteOn(kBlock - 1, 69)}), none},
     {"AThousandEvents",
      [](EventList& list)
      {
          noteOffsOfNothing(list, 254);
-         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         addEvent(list, noteOn(kBlock - 1, 69));
          for (int i = 0; i < 745; ++i)
-             list.addMidi(0, kNoteOn, static_cast<unsigned char>(i % 128), 100);
+             addEvent(list, noteOn(0, i % 128));
      },
-     notesAt({{kBlock - 1, 69}}), none},
+     listOf({noteOn(kBlock - 1, 69)}), none},
 };
 
 VstEvent rawEvent(VstInt32 type, VstInt32 deltaFrames)
@@ -157,21 +149,15 @@ const EquivalentLists kEventTypeCases[] = {
      [](EventList& list)
      {
          list.addSysex(0, {'\xF0', '\x7E', '\x7F', '\x09', '\x01', '\xF7'});
-         list.addMidi(10, kNoteOn, 69, 100);
+         addEvent(list, noteOn(10, 69));
          list.addSysex(20, {});
          for (const VstInt32 type : {0, 2, 3, 4, 5, 7, -1, INT_MAX, INT_MIN})
              list.addRaw(rawEvent(type, 30));
-         list.addMidi(40, kNoteOn, 76, 100);
+         addEvent(list, noteOn(40, 76));
          list.addRaw(rawEvent(kVstSysExType, 50));
-         list.addMidi(60, kNoteOff, 69);
+         addEvent(list, noteOff(60, 69));
      },
-     [](EventList& list)
-     {
-         list.addMidi(10, kNoteOn, 69, 100);
-         list.addMidi(40, kNoteOn, 76, 100);
-         list.addMidi(60, kNoteOff, 69);
-     },
-     none},
+     listOf({noteOn(10, 69), noteOn(40, 76), noteOff(60, 69)}), none},
 };
 
 void PrintTo(const EquivalentLists& lists, std::ostream* out)
@@ -216,24 +202,14 @@ struct OutOfOrderList
 };
 
 const OutOfOrderList kOutOfOrderCases[] = {
-    {"LaterThenEarlier", notesAt({{200, 69}, {100, 76}}), notesAt({{200, 69}, {200, 76}}), 100,
-     100},
-    {"LaterEarlierBetween", notesAt({{200, 69}, {100, 76}, {150, 81}}),
-     notesAt({{200, 69}, {200, 76}, {250, 81}}), 100, 100},
-    {"TwiceBack", notesAt({{200, 69}, {100, 76}, {50, 81}}),
-     notesAt({{200, 69}, {200, 76}, {200, 81}}), 150, 50},
-    {"OffBeforeItsOn",
-     [](EventList& list)
-     {
-         list.addMidi(100, kNoteOn, 69, 100);
-         list.addMidi(50, kNoteOff, 69);
-     },
-     [](EventList& list)
-     {
-         list.addMidi(100, kNoteOn, 69, 100);
-         list.addMidi(100, kNoteOff, 69);
-     },
-     50, 50},
+    {"LaterThenEarlier", listOf({noteOn(200, 69), noteOn(100, 76)}),
+     listOf({noteOn(200, 69), noteOn(200, 76)}), 100, 100},
+    {"LaterEarlierBetween", listOf({noteOn(200, 69), noteOn(100, 76), noteOn(150, 81)}),
+     listOf({noteOn(200, 69), noteOn(200, 76), noteOn(250, 81)}), 100, 100},
+    {"TwiceBack", listOf({noteOn(200, 69), noteOn(100, 76), noteOn(50, 81)}),
+     listOf({noteOn(200, 69), noteOn(200, 76), noteOn(200, 81)}), 150, 50},
+    {"OffBeforeItsOn", listOf({noteOn(100, 69), noteOff(50, 69)}),
+     listOf({noteOn(100, 69), noteOff(100, 69)}), 50, 50},
 };
 
 void PrintTo(const OutOfOrderList& lists, std::ostream* out)
@@ -311,20 +287,18 @@ TEST_P(EmptyListTest, DropsTheListSentBeforeIt)
 {
     StartedInstance started(library, kBlock);
     GuardedProcessor& processor = started.processor;
-    EventList first;
-    first.addMidi(0, kNoteOn, 69, 100);
+    EventList first = eventList({noteOn(0, 69)});
     processor.sendEvents(first.events());
     std::vector<float> output = processor.render(kBlock, {});
 
-    EventList replaced;
-    replaced.addMidi(0, kNoteOn, 76, 100);
+    EventList replaced = eventList({noteOn(0, 76)});
     processor.sendEvents(replaced.events());
     // A guarded copy: reading even the first pointer of an empty list faults.
     processor.sendEvents(GetParam().list());
     const std::vector<float> second = processor.render(kBlock, {});
     output.insert(output.end(), second.begin(), second.end());
 
-    EXPECT_EQ(firstDifference(output, renderTwoBlocks(notesAt({{0, 69}}), none)), -1);
+    EXPECT_EQ(firstDifference(output, renderTwoBlocks(listOf({noteOn(0, 69)}), none)), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Validator, EmptyListTest, ::testing::ValuesIn(kEmptyLists),

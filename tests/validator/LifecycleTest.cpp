@@ -1,10 +1,10 @@
 // What hosts do to an instance's life: many instances in a row and at once, the library loaded
 // again, requests before effOpen, processing before resume, effMainsChanged toggled while notes
 // sound, and a host that unloads without effClose.
-#include "host/EventList.h"
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/HostEvents.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,7 @@ constexpr std::int64_t kShortPiece = 44100;
 bool playsANote(PluginInstance& instance)
 {
     GuardedProcessor processor(instance);
-    EventList note;
-    note.addMidi(0, 0x90, 69, 100);
+    EventList note = eventList({noteOn(0, 69)});
     processor.sendEvents(note.events());
     const std::vector<float> block = processor.render(64, {});
     return block[1] != 0.0f;

@@ -1,8 +1,8 @@
 // What hosts do to the audio path: block sizes that change every call, 0 included, host rates
 // set between blocks, buffers full of NaN and noise, in-place and separate buffers, all of it
 // through guarded buffers on the built module.
-#include "host/EventList.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/HostEvents.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TEST(Processing, EightVoicesOnTheExtremeNotesStayWithinFullScale)
     EventList chord;
     // Data bytes above 127 are passed on unmasked and play as notes far above the MIDI range.
     for (const unsigned char note : {0, 1, 69, 69, 127, 128, 200, 255})
-        chord.addMidi(0, 0x90, note, 127);
+        addEvent(chord, midi(0, 0x90, note, 127));
     processor.sendEvents(chord.events());
     // render() fails the test for any sample beyond full scale.
     float loudest = 0.0f;
