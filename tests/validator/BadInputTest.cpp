@@ -4,6 +4,7 @@
 // against guard pages.
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/SameBits.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST_P(EquivalentListsTest, RenderAsTheirEquivalent)
     const EquivalentLists& lists = GetParam();
     const std::vector<float> expected = renderTwoBlocks(lists.sameFirst, lists.sameSecond);
     for (const GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
-        EXPECT_EQ(firstDifference(renderTwoBlocks(lists.badFirst, none, edge), expected), -1);
+        EXPECT_TRUE(sameBits(renderTwoBlocks(lists.badFirst, none, edge), expected));
 }
 
 std::string caseName(const ::testing::TestParamInfo<EquivalentLists>& info)
@@ -235,13 +236,9 @@ TEST_P(OutOfOrderTest, LaterRendersOverwriteTheFramesSteppedBackOver)
     for (const GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
     {
         const std::vector<float> output = renderTwoBlocks(lists.list, none, edge);
-        EXPECT_EQ(
-            firstDifference(slice(output, 0, lists.steppedTo), slice(inOrder, 0, lists.steppedTo)),
-            -1);
-        EXPECT_EQ(
-            firstDifference(slice(output, lists.steppedTo, 2 * kBlock),
-                            slice(inOrder, lists.steppedTo + lists.stepBack, longer + kBlock)),
-            -1);
+        EXPECT_TRUE(sameBitsAt(output, 0, slice(inOrder, 0, lists.steppedTo)));
+        EXPECT_TRUE(sameBitsAt(output, lists.steppedTo,
+                               slice(inOrder, lists.steppedTo + lists.stepBack, longer + kBlock)));
     }
 }
 
@@ -298,7 +295,7 @@ TEST_P(EmptyListTest, DropsTheListSentBeforeIt)
     const std::vector<float> second = processor.render(kBlock, {});
     output.insert(output.end(), second.begin(), second.end());
 
-    EXPECT_EQ(firstDifference(output, renderTwoBlocks(listOf({noteOn(0, 69)}), none)), -1);
+    EXPECT_TRUE(sameBits(output, renderTwoBlocks(listOf({noteOn(0, 69)}), none)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Validator, EmptyListTest, ::testing::ValuesIn(kEmptyLists),
@@ -360,9 +357,8 @@ TEST_F(BadInputTest, EveryOpcodeAnswersAndLeavesTheHostsBufferAlone)
     // Afterwards the instance, left with rate and block size 0 and switched off, still plays.
     instance.start(44100.0f, 512);
     const std::vector<TimedEvent> timeline = busyTimeline(44100, 3);
-    EXPECT_EQ(firstDifference(
-                  renderTimeline(started.processor, instance, timeline, 44100, fixedBlocks(512)),
-                  referenceRender(library, timeline, 44100)),
-              -1);
+    EXPECT_TRUE(
+        sameBits(renderTimeline(started.processor, instance, timeline, 44100, fixedBlocks(512)),
+                 referenceRender(library, timeline, 44100)));
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/SameBits.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(Isolation, TwoInstancesRenderingConcurrentlyGiveTheirBitsAlone)
         settings.totalFrames = kPieceFrames;
         alone[i] = renderOffline(instance, busyTimeline(kPieceFrames, 10 + i), settings).left;
     }
-    ASSERT_NE(firstDifference(alone[0], alone[1]), -1) << "the two pieces should differ";
+    ASSERT_FALSE(sameBits(alone[0], alone[1])) << "the two pieces should differ";
 
     for (int round = 0; round < kRounds; ++round)
     {
@@ -76,7 +77,7 @@ TEST(Isolation, TwoInstancesRenderingConcurrentlyGiveTheirBitsAlone)
         for (std::thread& thread : threads)
             thread.join();
         for (int i = 0; i < kInstances; ++i)
-            EXPECT_EQ(firstDifference(tracks[i].output, alone[i]), -1) << "instance " << i;
+            EXPECT_TRUE(sameBits(tracks[i].output, alone[i])) << "instance " << i;
     }
     RecordProperty("instances", kInstances * (kRounds + 1));
     RecordProperty("threads", kInstances);

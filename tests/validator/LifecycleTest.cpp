@@ -5,6 +5,7 @@
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/SameBits.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(Lifecycle, TheLibraryLoadedAgainPlaysAsBefore)
         StartedInstance started(library, 512);
         render = renderShortPiece(started.instance);
     }
-    EXPECT_EQ(firstDifference(renders[0], renders[1]), -1);
+    EXPECT_TRUE(sameBits(renders[0], renders[1]));
 }
 
 TEST_F(LifecycleTest, InstancesCreatedAndClosedConcurrentlyOnEightThreads)
@@ -115,13 +116,13 @@ TEST_F(LifecycleTest, RateAndBlockSizeBeforeOpenAreAnswered)
     EXPECT_EQ(instance.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f), 0);
     EXPECT_EQ(instance.dispatch(effSetBlockSize, 0, 64), 0);
     instance.start(48000.0f, 512);
-    EXPECT_EQ(firstDifference(renderShortPiece(instance), reference()), -1);
+    EXPECT_TRUE(sameBits(renderShortPiece(instance), reference()));
 }
 
 TEST_F(LifecycleTest, ProcessingBeforeResumePlaysAsAfterIt)
 {
     PluginInstance instance(host, library.entry());
-    EXPECT_EQ(firstDifference(renderShortPiece(instance), reference()), -1);
+    EXPECT_TRUE(sameBits(renderShortPiece(instance), reference()));
     EXPECT_EQ(host.countRequests(audioMasterWantMidi), 0);
 }
 
@@ -149,7 +150,7 @@ TEST_F(LifecycleTest, MainsToggledHundredsOfTimesWhileNotesSoundKeepsThemSoundin
     GuardedProcessor processor(instance);
     const std::vector<float> output = renderTimeline(
         processor, instance, busyTimeline(kShortPiece, 2), kShortPiece, toggleAtBlock40);
-    EXPECT_EQ(firstDifference(output, reference()), -1);
+    EXPECT_TRUE(sameBits(output, reference()));
     // Each switch-on asks for MIDI again: the start's, the toggles' and the last.
     EXPECT_EQ(host.countRequests(audioMasterWantMidi), 1 + kToggles + 1);
 }

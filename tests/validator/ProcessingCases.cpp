@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 
 namespace
@@ -257,15 +256,4 @@ std::vector<float> referenceRender(PluginLibrary& library, const std::vector<Tim
 bool isSilent(const std::vector<float>& samples)
 {
     return std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; });
-}
-
-std::int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i)
-    {
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
-            return static_cast<std::int64_t>(i);
-    }
-    return a.size() == b.size() ? -1 : static_cast<std::int64_t>(common);
 }

@@ -3,6 +3,7 @@
 // through guarded buffers on the built module.
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/SameBits.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST_P(ProcessingCaseTest, GivesTheBitsOfAPlainRender)
     ProcessingCounts counts;
     const std::vector<float> output =
         renderCase(library, GetParam(), timeline, kCaseFrames, nullptr, counts);
-    EXPECT_EQ(firstDifference(output, reference), -1);
+    EXPECT_TRUE(sameBits(output, reference));
     EXPECT_EQ(counts.events, static_cast<std::int64_t>(timeline.size()));
     RecordProperty("blocks", static_cast<int>(counts.blocks));
     RecordProperty("events", static_cast<int>(counts.events));
