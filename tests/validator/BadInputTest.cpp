@@ -5,6 +5,7 @@
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
 #include "tests/support/SameBits.h"
+#include "tests/support/TableRows.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -179,16 +180,12 @@ TEST_P(EquivalentListsTest, RenderAsTheirEquivalent)
         EXPECT_TRUE(sameBits(renderTwoBlocks(lists.badFirst, none, edge), expected));
 }
 
-std::string caseName(const ::testing::TestParamInfo<EquivalentLists>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Offsets, EquivalentListsTest, ::testing::ValuesIn(kOffsetCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Offsets, EquivalentListsTest, ::testing::ValuesIn(kOffsetCases),
+                         RowName());
 INSTANTIATE_TEST_SUITE_P(LongLists, EquivalentListsTest, ::testing::ValuesIn(kLongListCases),
-                         caseName);
+                         RowName());
 INSTANTIATE_TEST_SUITE_P(EventTypes, EquivalentListsTest, ::testing::ValuesIn(kEventTypeCases),
-                         caseName);
+                         RowName());
 
 // An offset earlier than the one before it steps the render back by `stepBack` frames to
 // `steppedTo`: the frames from there are rendered again, and the voices' counters, which do not
@@ -242,9 +239,7 @@ TEST_P(OutOfOrderTest, LaterRendersOverwriteTheFramesSteppedBackOver)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, OutOfOrderTest, ::testing::ValuesIn(kOutOfOrderCases),
-                         [](const ::testing::TestParamInfo<OutOfOrderList>& info)
-                         { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Offsets, OutOfOrderTest, ::testing::ValuesIn(kOutOfOrderCases), RowName());
 
 // A list with no events replaces a list sent before it, like any other list.
 struct EmptyList
@@ -298,9 +293,7 @@ TEST_P(EmptyListTest, DropsTheListSentBeforeIt)
     EXPECT_TRUE(sameBits(output, renderTwoBlocks(listOf({noteOn(0, 69)}), none)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Validator, EmptyListTest, ::testing::ValuesIn(kEmptyLists),
-                         [](const ::testing::TestParamInfo<EmptyList>& info)
-                         { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Validator, EmptyListTest, ::testing::ValuesIn(kEmptyLists), RowName());
 
 // The answers that are not 0; every other opcode from -10 to 200 answers 0.
 VstIntPtr expectedAnswer(VstInt32 opcode)

@@ -4,6 +4,7 @@
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
 #include "tests/support/SameBits.h"
+#include "tests/support/TableRows.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,7 @@ TEST_P(ProcessingCaseTest, GivesTheBitsOfAPlainRender)
 }
 
 INSTANTIATE_TEST_SUITE_P(Validator, ProcessingCaseTest, ::testing::ValuesIn(processingCases()),
-                         [](const ::testing::TestParamInfo<ProcessingCase>& info)
-                         { return info.param.name; });
+                         RowName());
 
 TEST(Processing, SilenceOverwritesEveryFrameOfEveryBlockSize)
 {
