@@ -135,7 +135,7 @@ TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
     constexpr std::int64_t kHeadStart = 1000;
     constexpr std::int64_t kBlock = 256;
     auto early = startedInstance();
-    render(*early, {}, kHeadStart);
+    renderFrames(*early, {}, kHeadStart);
     auto late = startedInstance();
     auto silent = startedInstance();
 
@@ -146,10 +146,10 @@ TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
     {
         const std::vector<TimedEvent> none;
         const RenderResult e =
-            render(*early, block == 0 ? std::vector{noteOn(0, 69)} : none, kBlock);
+            renderFrames(*early, block == 0 ? std::vector{noteOn(0, 69)} : none, kBlock);
         const RenderResult l =
-            render(*late, block == 0 ? std::vector{noteOn(0, 60)} : none, kBlock);
-        const RenderResult s = render(*silent, none, kBlock);
+            renderFrames(*late, block == 0 ? std::vector{noteOn(0, 60)} : none, kBlock);
+        const RenderResult s = renderFrames(*silent, none, kBlock);
         earlyOutput.insert(earlyOutput.end(), e.left.begin(), e.left.end());
         lateOutput.insert(lateOutput.end(), l.left.begin(), l.left.end());
         silentOutput.insert(silentOutput.end(), s.left.begin(), s.left.end());
@@ -159,7 +159,7 @@ TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
     EXPECT_TRUE(sameBits(silentOutput, std::vector<float>(4 * kBlock, 0.0f)));
 
     early->close();
-    const RenderResult afterClose = render(*late, {}, kBlock);
+    const RenderResult afterClose = renderFrames(*late, {}, kBlock);
     EXPECT_TRUE(sameBits(afterClose.left, expectedMix({{60, 4.0 * kBlock}}, kBlock)));
 }
 

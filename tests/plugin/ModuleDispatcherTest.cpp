@@ -102,7 +102,7 @@ TEST_F(ModuleDispatcherTest, RateAndBlockSizeAreAcceptedBeforeOpen)
     EXPECT_EQ(instance.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f), 0);
     EXPECT_EQ(instance.dispatch(effSetBlockSize, 0, 64), 0);
     instance.start(kConcertRate, 64);
-    const RenderResult result = render(instance, {noteOn(0, 69)}, 1000, 64);
+    const RenderResult result = renderFrames(instance, {noteOn(0, 69)}, 1000, 64);
     EXPECT_TRUE(sameBits(result.left, expectedMix({{69, 0.0}}, 1000)));
 }
 
@@ -126,10 +126,10 @@ TEST_F(ModuleDispatcherTest, SwitchingOnAsksTheHostForMidiEveryTime)
 TEST_F(ModuleDispatcherTest, SwitchingOffAndOnKeepsSoundingNotes)
 {
     auto instance = startedInstance();
-    const RenderResult before = render(*instance, {noteOn(0, 69)}, 256);
+    const RenderResult before = renderFrames(*instance, {noteOn(0, 69)}, 256);
     instance->stop();
     instance->start(kConcertRate, kLargestBlock);
-    const RenderResult after = render(*instance, {}, 256);
+    const RenderResult after = renderFrames(*instance, {}, 256);
     EXPECT_TRUE(sameBits(before.left, expectedMix({{69, 0.0}}, 256)));
     EXPECT_TRUE(sameBits(after.left, expectedMix({{69, 256.0}}, 256)));
 }
@@ -140,7 +140,7 @@ TEST_F(ModuleDispatcherTest, DeprecatedAndDoublePrecisionProcessesDoNothing)
     constexpr VstInt32 kFrames = 256;
     auto instance = startedInstance();
     AEffect* effect = instance->effect();
-    render(*instance, {noteOn(0, 69)}, kFrames);
+    renderFrames(*instance, {noteOn(0, 69)}, kFrames);
 
     StereoBuffers buffers(kFrames, 0.75f);
     effect->process(effect, buffers.inputs(), buffers.outputs(), kFrames);
@@ -154,7 +154,7 @@ TEST_F(ModuleDispatcherTest, DeprecatedAndDoublePrecisionProcessesDoNothing)
     for (const std::vector<double>& channel : doubles)
         EXPECT_EQ(channel, std::vector<double>(kFrames, 0.75));
 
-    const RenderResult next = render(*instance, {}, kFrames);
+    const RenderResult next = renderFrames(*instance, {}, kFrames);
     EXPECT_TRUE(sameBits(next.left, expectedMix({{69, kFrames}}, kFrames)));
 }
 
@@ -177,6 +177,6 @@ TEST_F(ModuleDispatcherTest, EveryOtherOpcodeAnswersZeroAndTouchesNothing)
         EXPECT_EQ(instance.dispatch(opcode, -1, 0, nullptr, 1.0f), 0);
     }
     instance.start(kConcertRate, kLargestBlock);
-    const RenderResult result = render(instance, {noteOn(0, 69)}, 1000);
+    const RenderResult result = renderFrames(instance, {noteOn(0, 69)}, 1000);
     EXPECT_TRUE(sameBits(result.left, expectedMix({{69, 0.0}}, 1000)));
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "host/Host.h"
-#include "host/OfflineRender.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/RenderFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +26,6 @@ protected:
         auto instance = std::make_unique<PluginInstance>(host, library.entry());
         instance->start(sampleRate, kLargestBlock);
         return instance;
-    }
-
-    static RenderResult render(PluginInstance& instance, const std::vector<TimedEvent>& events,
-                               std::int64_t frames, VstInt32 blockSize = 512)
-    {
-        RenderSettings settings;
-        settings.totalFrames = frames;
-        settings.blockSize = blockSize;
-        return renderOffline(instance, events, settings);
     }
 
     PluginLibrary library{QUELBOR_MODULE_PATH};

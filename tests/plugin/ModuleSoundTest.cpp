@@ -61,7 +61,7 @@ TEST_F(ModuleSoundTest, EachNoteIsItsEqualTemperedSineAtOneEighthOnBothOutputs)
     {
         SCOPED_TRACE(pitch.note);
         auto instance = startedInstance();
-        const RenderResult result = render(*instance, {noteOn(0, pitch.note)}, kOneSecond);
+        const RenderResult result = renderFrames(*instance, {noteOn(0, pitch.note)}, kOneSecond);
         EXPECT_TRUE(sameBits(result.left, expectedMix({{pitch.note, 0.0}}, kOneSecond)));
         EXPECT_TRUE(sameBits(result.right, result.left));
         EXPECT_NEAR(measuredFrequency(result.left, kConcertRate), pitch.hertz, 0.001);
@@ -75,7 +75,7 @@ TEST_F(ModuleSoundTest, EachNoteIsItsEqualTemperedSineAtOneEighthOnBothOutputs)
 TEST_F(ModuleSoundTest, MessagesTakeEffectAtTheirOwnFrame)
 {
     auto instance = startedInstance();
-    const RenderResult result = render(
+    const RenderResult result = renderFrames(
         *instance, {noteOn(100, 60), noteOn(256 + 100, 69), noteOff(512 + 200, 60)}, 768, 256);
     EXPECT_TRUE(sameBitsAt(result.left, 0, std::vector<float>(100, 0.0f)));
     EXPECT_TRUE(sameBitsAt(result.left, 100, expectedMix({{60, 100}}, 256)));
@@ -95,7 +95,7 @@ TEST_F(ModuleSoundTest, EightVoicesGiveTheMeanOfEightSines)
         voices.push_back({note, 0.0});
     }
     auto instance = startedInstance();
-    const RenderResult result = render(*instance, events, kOneSecond);
+    const RenderResult result = renderFrames(*instance, events, kOneSecond);
     EXPECT_TRUE(sameBits(result.left, expectedMix(voices, kOneSecond)));
     EXPECT_TRUE(sameBits(result.right, result.left));
     for (std::int64_t frame = 0; frame < kOneSecond; ++frame)
@@ -113,8 +113,8 @@ TEST_F(ModuleSoundTest, HostRateChangesNoBit)
     auto concert = startedInstance(44100.0f);
     host.sampleRate = 48000.0f;
     auto other = startedInstance(48000.0f);
-    const RenderResult atConcertRate = render(*concert, busyTimeline(), 3 * 4096 + 123);
-    const RenderResult atOtherRate = render(*other, busyTimeline(), 3 * 4096 + 123);
+    const RenderResult atConcertRate = renderFrames(*concert, busyTimeline(), 3 * 4096 + 123);
+    const RenderResult atOtherRate = renderFrames(*other, busyTimeline(), 3 * 4096 + 123);
     EXPECT_TRUE(sameBits(atOtherRate.left, atConcertRate.left));
     EXPECT_TRUE(sameBits(atOtherRate.right, atConcertRate.right));
 }
@@ -123,12 +123,12 @@ TEST_F(ModuleSoundTest, BlockSizeChangesNoBit)
 {
     constexpr std::int64_t kFrames = 3 * 4096 + 123;
     auto reference = startedInstance();
-    const RenderResult inOneBlockOfFour = render(*reference, busyTimeline(), kFrames, 4096);
+    const RenderResult inOneBlockOfFour = renderFrames(*reference, busyTimeline(), kFrames, 4096);
     for (VstInt32 blockSize : {1, 64, 512})
     {
         SCOPED_TRACE(blockSize);
         auto instance = startedInstance();
-        const RenderResult result = render(*instance, busyTimeline(), kFrames, blockSize);
+        const RenderResult result = renderFrames(*instance, busyTimeline(), kFrames, blockSize);
         EXPECT_TRUE(sameBits(result.left, inOneBlockOfFour.left));
         EXPECT_TRUE(sameBits(result.right, inOneBlockOfFour.right));
     }
@@ -144,11 +144,11 @@ TEST_F(ModuleSoundTest, AVoicePastTwoToTheTwentyFourFramesStillPlaysItsTone)
     for (std::int64_t done = 0; done < kSilentFrames;)
     {
         const std::int64_t chunk = std::min(kChunk, kSilentFrames - done);
-        render(*instance, {}, chunk, kLargestBlock);
+        renderFrames(*instance, {}, chunk, kLargestBlock);
         done += chunk;
     }
 
-    const RenderResult result = render(*instance, {noteOn(0, 69)}, kOneSecond, 4096);
+    const RenderResult result = renderFrames(*instance, {noteOn(0, 69)}, kOneSecond, 4096);
     EXPECT_TRUE(sameBits(result.left, expectedMix({{69, kSilentFrames}}, kOneSecond)));
     EXPECT_NEAR(measuredFrequency(result.left, kConcertRate), 440.0, 0.001);
     expectPeakOfOneVoice(result.left);

@@ -2,6 +2,7 @@
 
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/RenderFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -247,10 +248,7 @@ std::vector<float> referenceRender(PluginLibrary& library, const std::vector<Tim
     Host host;
     PluginInstance instance(host, library.entry());
     instance.start(44100.0f, 512);
-    RenderSettings settings;
-    settings.totalFrames = totalFrames;
-    settings.blockSize = 512;
-    return renderOffline(instance, timeline, settings).left;
+    return renderFrames(instance, timeline, totalFrames).left;
 }
 
 bool isSilent(const std::vector<float>& samples)
