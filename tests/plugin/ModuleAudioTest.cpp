@@ -4,10 +4,9 @@
 #include "tests/support/ExpectedSine.h"
 #include "tests/support/SameBits.h"
 #include "tests/support/SentinelBuffers.h"
+#include "tests/support/ValidSample.h"
 
-#include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -209,7 +208,6 @@ TEST_F(ModuleAudioTest, NoFrameOutsideTheBlockIsWritten)
         EXPECT_TRUE(buffers.inputsUntouched());
         ASSERT_TRUE(buffers.everyOutputFrameWritten());
         for (SentinelBuffers::Channel channel : {SentinelBuffers::kOut0, SentinelBuffers::kOut1})
-            for (float sample : buffers.output(channel))
-                ASSERT_LE(std::fabs(sample), 1.0f);
+            EXPECT_EQ(countInvalidSamples(buffers.output(channel)), 0u);
     }
 }

@@ -38,12 +38,6 @@ void fillWithGarbage(GuardedBuffer<float>& buffer, std::size_t seed)
 }
 } // namespace
 
-std::size_t countInvalidSamples(const std::vector<float>& samples)
-{
-    return static_cast<std::size_t>(
-        std::count_if(samples.begin(), samples.end(), [](float s) { return !isValidSample(s); }));
-}
-
 GuardedProcessor::GuardedProcessor(PluginInstance& instance, RealtimeObserver* observer)
     : instance(instance), observer(observer)
 {

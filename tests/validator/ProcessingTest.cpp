@@ -5,6 +5,7 @@
 #include "tests/support/HostEvents.h"
 #include "tests/support/SameBits.h"
 #include "tests/support/TableRows.h"
+#include "tests/support/ValidSample.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
