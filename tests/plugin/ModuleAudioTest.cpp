@@ -39,19 +39,18 @@ const BufferContent kContents[] = {
     kNoise,
 };
 
-void fillAll(StereoBuffers& buffers, const BufferContent& content)
+void fillAll(SentinelBuffers& buffers, const BufferContent& content)
 {
-    for (int channel = 0; channel < 2; ++channel)
+    for (std::size_t frame = 0; frame < kFrames; ++frame)
     {
-        for (std::size_t frame = 0; frame < kFrames; ++frame)
-        {
-            buffers.input(channel)[frame] = content.sample(frame);
-            buffers.output(channel)[frame] = content.sample(frame + kFrames);
-        }
+        buffers.block(SentinelBuffers::kIn0)[frame] = content.sample(frame);
+        buffers.block(SentinelBuffers::kIn1)[frame] = content.sample(frame);
+        buffers.block(SentinelBuffers::kOut0)[frame] = content.sample(frame + kFrames);
+        buffers.block(SentinelBuffers::kOut1)[frame] = content.sample(frame + kFrames);
     }
 }
 
-void process(PluginInstance& instance, EventList& events, StereoBuffers& buffers)
+void process(PluginInstance& instance, EventList& events, SentinelBuffers& buffers)
 {
     instance.processEvents(events.events());
     instance.processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
@@ -70,13 +69,13 @@ TEST_F(ModuleAudioTest, FreeVoicesGiveExactZerosWhateverTheBuffersHeld)
         {
             SCOPED_TRACE(std::string(content.name) + (inPlace ? ", in place" : ", apart"));
             auto instance = startedInstance();
-            StereoBuffers buffers(kFrames, 0.0f);
+            SentinelBuffers buffers(kFrames);
             if (inPlace)
                 buffers.shareInputsWithOutputs();
             fillAll(buffers, content);
             instance->processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
-            EXPECT_TRUE(sameBits(buffers.output(0), kSilence));
-            EXPECT_TRUE(sameBits(buffers.output(1), kSilence));
+            EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), kSilence));
+            EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), kSilence));
         }
     }
 }
@@ -98,19 +97,19 @@ TEST_F(ModuleAudioTest, ReleasedNotesAndOtherMessagesLeaveExactZeros)
         midi(400, 0xA0, 69, 100),
         midi(500, 0xF8),
     });
-    StereoBuffers buffers(kFrames, 0.0f);
+    SentinelBuffers buffers(kFrames);
     buffers.shareInputsWithOutputs();
     fillAll(buffers, kQuietNaN);
     process(*instance, events, buffers);
     const std::vector<float> tail(kSilence.begin() + kReleaseFrame, kSilence.end());
-    EXPECT_TRUE(sameBitsAt(buffers.output(0), kReleaseFrame, tail));
-    EXPECT_TRUE(sameBitsAt(buffers.output(1), kReleaseFrame, tail));
+    EXPECT_TRUE(sameBitsAt(buffers.output(SentinelBuffers::kOut0), kReleaseFrame, tail));
+    EXPECT_TRUE(sameBitsAt(buffers.output(SentinelBuffers::kOut1), kReleaseFrame, tail));
 
     fillAll(buffers, kNoise);
     events.clear();
     process(*instance, events, buffers);
-    EXPECT_TRUE(sameBits(buffers.output(0), kSilence));
-    EXPECT_TRUE(sameBits(buffers.output(1), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), kSilence));
 }
 
 // The inputs are never read, so a host that processes in place hears the note alone.
@@ -118,13 +117,13 @@ TEST_F(ModuleAudioTest, InPlaceProcessingGivesTheSameNote)
 {
     auto instance = startedInstance();
     EventList events = eventList({noteOn(0, 69)});
-    StereoBuffers buffers(kFrames, 0.0f);
+    SentinelBuffers buffers(kFrames);
     buffers.shareInputsWithOutputs();
     fillAll(buffers, kNoise);
     process(*instance, events, buffers);
     const std::vector<float> expected = expectedMix({{69, 0.0}}, kFrames);
-    EXPECT_TRUE(sameBits(buffers.output(0), expected));
-    EXPECT_TRUE(sameBits(buffers.output(1), expected));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), expected));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), expected));
 }
 
 // The instances are made at different times and play different notes in interleaved blocks; any
@@ -170,10 +169,10 @@ TEST_F(ModuleAudioTest, ANullEventListActsAsAnEmptyOne)
     EventList events = eventList({noteOn(0, 69)});
     EXPECT_EQ(instance->processEvents(events.events()), 1);
     EXPECT_EQ(instance->processEvents(nullptr), 1);
-    StereoBuffers buffers(kFrames, 1.0f);
+    SentinelBuffers buffers(kFrames);
     instance->processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
-    EXPECT_TRUE(sameBits(buffers.output(0), kSilence));
-    EXPECT_TRUE(sameBits(buffers.output(1), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), kSilence));
 }
 
 struct OutOfBlockCase

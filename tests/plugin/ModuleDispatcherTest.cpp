@@ -2,6 +2,7 @@
 #include "tests/plugin/ModuleFixture.h"
 #include "tests/support/ExpectedSine.h"
 #include "tests/support/SameBits.h"
+#include "tests/support/SentinelBuffers.h"
 
 #include <algorithm>
 #include <climits>
@@ -142,10 +143,13 @@ TEST_F(ModuleDispatcherTest, DeprecatedAndDoublePrecisionProcessesDoNothing)
     AEffect* effect = instance->effect();
     renderFrames(*instance, {noteOn(0, 69)}, kFrames);
 
-    StereoBuffers buffers(kFrames, 0.75f);
+    SentinelBuffers buffers(kFrames);
     effect->process(effect, buffers.inputs(), buffers.outputs(), kFrames);
-    for (int channel = 0; channel < 2; ++channel)
-        EXPECT_TRUE(sameBits(buffers.output(channel), std::vector<float>(kFrames, 0.75f)));
+    const std::vector<float> untouched(kFrames, SentinelBuffers::kSentinel);
+    for (SentinelBuffers::Channel channel : {SentinelBuffers::kOut0, SentinelBuffers::kOut1})
+        EXPECT_TRUE(sameBits(buffers.output(channel), untouched));
+    EXPECT_TRUE(buffers.marginsUntouched());
+    EXPECT_TRUE(buffers.inputsUntouched());
 
     std::vector<std::vector<double>> doubles(4, std::vector<double>(kFrames, 0.75));
     double* doubleInputs[] = {doubles[0].data(), doubles[1].data()};
