@@ -59,9 +59,9 @@ void process(PluginInstance& instance, EventList& events, SentinelBuffers& buffe
 const std::vector<float> kSilence(kFrames, 0.0f);
 } // namespace
 
-using ModuleAudioTest = ModuleTest;
+using ModuleAudio = ModuleTest;
 
-TEST_F(ModuleAudioTest, FreeVoicesGiveExactZerosWhateverTheBuffersHeld)
+TEST_F(ModuleAudio, FreeVoicesGiveExactZerosWhateverTheBuffersHeld)
 {
     for (bool inPlace : {false, true})
     {
@@ -82,7 +82,7 @@ TEST_F(ModuleAudioTest, FreeVoicesGiveExactZerosWhateverTheBuffersHeld)
 
 // Only note-ons make sound: once the last note is released, and whatever else arrives, the
 // output is exact silence again.
-TEST_F(ModuleAudioTest, ReleasedNotesAndOtherMessagesLeaveExactZeros)
+TEST_F(ModuleAudio, ReleasedNotesAndOtherMessagesLeaveExactZeros)
 {
     constexpr VstInt32 kReleaseFrame = 100;
     auto instance = startedInstance();
@@ -113,7 +113,7 @@ TEST_F(ModuleAudioTest, ReleasedNotesAndOtherMessagesLeaveExactZeros)
 }
 
 // The inputs are never read, so a host that processes in place hears the note alone.
-TEST_F(ModuleAudioTest, InPlaceProcessingGivesTheSameNote)
+TEST_F(ModuleAudio, InPlaceProcessingGivesTheSameNote)
 {
     auto instance = startedInstance();
     EventList events = eventList({noteOn(0, 69)});
@@ -128,7 +128,7 @@ TEST_F(ModuleAudioTest, InPlaceProcessingGivesTheSameNote)
 
 // The instances are made at different times and play different notes in interleaved blocks; any
 // state they shared (voices, counters, queue) would show in the other's output.
-TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
+TEST_F(ModuleAudio, TwoInstancesShareNoState)
 {
     constexpr std::int64_t kHeadStart = 1000;
     constexpr std::int64_t kBlock = 256;
@@ -163,7 +163,7 @@ TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
 
 // Hosts have been seen to pass a null list; it must count as a list without events, which drops
 // the events of an earlier list as any new list does.
-TEST_F(ModuleAudioTest, ANullEventListActsAsAnEmptyOne)
+TEST_F(ModuleAudio, ANullEventListActsAsAnEmptyOne)
 {
     auto instance = startedInstance();
     EventList events = eventList({noteOn(0, 69)});
@@ -189,7 +189,7 @@ const OutOfBlockCase kOutOfBlockCases[] = {
     {0, {0, 5, -5}},  {-1, {0}},          {-256, {0, 100}},          {INT_MIN, {INT_MAX}},
 };
 
-TEST_F(ModuleAudioTest, NoFrameOutsideTheBlockIsWritten)
+TEST_F(ModuleAudio, NoFrameOutsideTheBlockIsWritten)
 {
     for (const OutOfBlockCase& block : kOutOfBlockCases)
     {

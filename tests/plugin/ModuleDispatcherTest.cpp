@@ -48,16 +48,16 @@ std::vector<VstInt32> neutralOpcodes()
 }
 } // namespace
 
-using ModuleDispatcherTest = ModuleTest;
+using ModuleDispatcher = ModuleTest;
 
-TEST_F(ModuleDispatcherTest, AnswersWhatItIs)
+TEST_F(ModuleDispatcher, AnswersWhatItIs)
 {
     PluginInstance instance(host, library.entry());
     EXPECT_EQ(instance.dispatch(effGetPlugCategory), kPlugCategSynth);
     EXPECT_EQ(instance.dispatch(effGetVstVersion), 2400);
 }
 
-TEST_F(ModuleDispatcherTest, CanDoNothingItIsAsked)
+TEST_F(ModuleDispatcher, CanDoNothingItIsAsked)
 {
     PluginInstance instance(host, library.entry());
     std::string longest(1000, 'x');
@@ -74,7 +74,7 @@ TEST_F(ModuleDispatcherTest, CanDoNothingItIsAsked)
     EXPECT_EQ(instance.dispatch(effCanDo, 0, 0, nullptr), 0);
 }
 
-TEST_F(ModuleDispatcherTest, NameQueriesAnswerZeroAndLeaveTheHostsBuffer)
+TEST_F(ModuleDispatcher, NameQueriesAnswerZeroAndLeaveTheHostsBuffer)
 {
     PluginInstance instance(host, library.entry());
     for (VstInt32 opcode : {effGetEffectName, effGetVendorString, effGetProductString})
@@ -86,7 +86,7 @@ TEST_F(ModuleDispatcherTest, NameQueriesAnswerZeroAndLeaveTheHostsBuffer)
     }
 }
 
-TEST_F(ModuleDispatcherTest, ProgramNameIsEmptyAndWritesNothingBeyondIt)
+TEST_F(ModuleDispatcher, ProgramNameIsEmptyAndWritesNothingBeyondIt)
 {
     PluginInstance instance(host, library.entry());
     PatternBuffer name;
@@ -97,7 +97,7 @@ TEST_F(ModuleDispatcherTest, ProgramNameIsEmptyAndWritesNothingBeyondIt)
 }
 
 // Some hosts set rate and block size before they open the plug-in.
-TEST_F(ModuleDispatcherTest, RateAndBlockSizeAreAcceptedBeforeOpen)
+TEST_F(ModuleDispatcher, RateAndBlockSizeAreAcceptedBeforeOpen)
 {
     PluginInstance instance(host, library.entry());
     EXPECT_EQ(instance.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f), 0);
@@ -107,7 +107,7 @@ TEST_F(ModuleDispatcherTest, RateAndBlockSizeAreAcceptedBeforeOpen)
     EXPECT_TRUE(sameBits(result.left, expectedMix({{69, 0.0}}, 1000)));
 }
 
-TEST_F(ModuleDispatcherTest, SwitchingOnAsksTheHostForMidiEveryTime)
+TEST_F(ModuleDispatcher, SwitchingOnAsksTheHostForMidiEveryTime)
 {
     PluginInstance instance(host, library.entry());
     EXPECT_EQ(host.countRequests(audioMasterWantMidi), 0);
@@ -124,7 +124,7 @@ TEST_F(ModuleDispatcherTest, SwitchingOnAsksTheHostForMidiEveryTime)
     }
 }
 
-TEST_F(ModuleDispatcherTest, SwitchingOffAndOnKeepsSoundingNotes)
+TEST_F(ModuleDispatcher, SwitchingOffAndOnKeepsSoundingNotes)
 {
     auto instance = startedInstance();
     const RenderResult before = renderFrames(*instance, {noteOn(0, 69)}, 256);
@@ -136,7 +136,7 @@ TEST_F(ModuleDispatcherTest, SwitchingOffAndOnKeepsSoundingNotes)
 }
 
 // Neither entry renders: the buffers keep what they held, and the voices do not move on.
-TEST_F(ModuleDispatcherTest, DeprecatedAndDoublePrecisionProcessesDoNothing)
+TEST_F(ModuleDispatcher, DeprecatedAndDoublePrecisionProcessesDoNothing)
 {
     constexpr VstInt32 kFrames = 256;
     auto instance = startedInstance();
@@ -165,7 +165,7 @@ TEST_F(ModuleDispatcherTest, DeprecatedAndDoublePrecisionProcessesDoNothing)
 // Every pointer the host passes is filled with a pattern (value carries one too, as for the
 // speaker arrangement requests); none may change, and the instrument must play as if nothing had
 // been asked.
-TEST_F(ModuleDispatcherTest, EveryOtherOpcodeAnswersZeroAndTouchesNothing)
+TEST_F(ModuleDispatcher, EveryOtherOpcodeAnswersZeroAndTouchesNothing)
 {
     PluginInstance instance(host, library.entry());
     for (VstInt32 opcode : neutralOpcodes())

@@ -42,7 +42,7 @@ std::vector<TimedEvent> busyTimeline()
 }
 } // namespace
 
-using ModuleSoundTest = ModuleTest;
+using ModuleSound = ModuleTest;
 
 struct PitchCase
 {
@@ -55,7 +55,7 @@ const PitchCase kPitchCases[] = {
     {69, 440.0}, {60, 261.625565}, {81, 880.0}, {57, 220.0}, {21, 27.5}, {108, 4186.009045},
 };
 
-TEST_F(ModuleSoundTest, EachNoteIsItsEqualTemperedSineAtOneEighthOnBothOutputs)
+TEST_F(ModuleSound, EachNoteIsItsEqualTemperedSineAtOneEighthOnBothOutputs)
 {
     for (const PitchCase& pitch : kPitchCases)
     {
@@ -72,7 +72,7 @@ TEST_F(ModuleSoundTest, EachNoteIsItsEqualTemperedSineAtOneEighthOnBothOutputs)
 // Each message changes the frames from its own offset on, and none before: a note-on at 100 of a
 // 256-frame block, a second note-on at 100 of the next block while the first sounds, and a
 // note-off at 200 of the third.
-TEST_F(ModuleSoundTest, MessagesTakeEffectAtTheirOwnFrame)
+TEST_F(ModuleSound, MessagesTakeEffectAtTheirOwnFrame)
 {
     auto instance = startedInstance();
     const RenderResult result = renderFrames(
@@ -84,7 +84,7 @@ TEST_F(ModuleSoundTest, MessagesTakeEffectAtTheirOwnFrame)
     EXPECT_TRUE(sameBits(result.right, result.left));
 }
 
-TEST_F(ModuleSoundTest, EightVoicesGiveTheMeanOfEightSines)
+TEST_F(ModuleSound, EightVoicesGiveTheMeanOfEightSines)
 {
     const int chord[] = {48, 55, 60, 64, 67, 70, 74, 79};
     std::vector<TimedEvent> events;
@@ -108,7 +108,7 @@ TEST_F(ModuleSoundTest, EightVoicesGiveTheMeanOfEightSines)
 }
 
 // The pitch is computed for 44100 frames per second at any host rate.
-TEST_F(ModuleSoundTest, HostRateChangesNoBit)
+TEST_F(ModuleSound, HostRateChangesNoBit)
 {
     auto concert = startedInstance(44100.0f);
     host.sampleRate = 48000.0f;
@@ -119,7 +119,7 @@ TEST_F(ModuleSoundTest, HostRateChangesNoBit)
     EXPECT_TRUE(sameBits(atOtherRate.right, atConcertRate.right));
 }
 
-TEST_F(ModuleSoundTest, BlockSizeChangesNoBit)
+TEST_F(ModuleSound, BlockSizeChangesNoBit)
 {
     constexpr std::int64_t kFrames = 3 * 4096 + 123;
     auto reference = startedInstance();
@@ -136,7 +136,7 @@ TEST_F(ModuleSoundTest, BlockSizeChangesNoBit)
 
 // A 32-bit float counter stops at 2^24 frames, and a note on such a voice is a constant. Every
 // voice counts from construction, so rendering past 2^24 frames in silence brings all eight there.
-TEST_F(ModuleSoundTest, AVoicePastTwoToTheTwentyFourFramesStillPlaysItsTone)
+TEST_F(ModuleSound, AVoicePastTwoToTheTwentyFourFramesStillPlaysItsTone)
 {
     constexpr std::int64_t kChunk = 1 << 20;
     constexpr std::int64_t kSilentFrames = 16 * kChunk + 1000;

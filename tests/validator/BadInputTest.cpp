@@ -23,7 +23,7 @@ constexpr VstInt32 kBlock = 256;
 using ListBuilder = std::function<void(EventList&)>;
 const ListBuilder none = [](EventList&) {};
 
-class BadInputTest : public ::testing::Test
+class BadInput : public ::testing::Test
 {
 protected:
     // Two blocks on a fresh instance, `first` sent before the first block and `second` before
@@ -51,7 +51,7 @@ protected:
     PluginLibrary library{QUELBOR_MODULE_PATH};
 };
 
-TEST_F(BadInputTest, EveryStatusByteWithEveryDataByteThenAllNotesReleased)
+TEST_F(BadInput, EveryStatusByteWithEveryDataByteThenAllNotesReleased)
 {
     StartedInstance started(library, kBlock);
     GuardedProcessor& processor = started.processor;
@@ -167,12 +167,11 @@ void PrintTo(const EquivalentLists& lists, std::ostream* out)
     *out << lists.name;
 }
 
-class EquivalentListsTest : public BadInputTest,
-                            public ::testing::WithParamInterface<EquivalentLists>
+class EquivalentListsTable : public BadInput, public ::testing::WithParamInterface<EquivalentLists>
 {
 };
 
-TEST_P(EquivalentListsTest, RenderAsTheirEquivalent)
+TEST_P(EquivalentListsTable, RenderAsTheirEquivalent)
 {
     const EquivalentLists& lists = GetParam();
     const std::vector<float> expected = renderTwoBlocks(lists.sameFirst, lists.sameSecond);
@@ -180,11 +179,11 @@ TEST_P(EquivalentListsTest, RenderAsTheirEquivalent)
         EXPECT_TRUE(sameBits(renderTwoBlocks(lists.badFirst, none, edge), expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, EquivalentListsTest, ::testing::ValuesIn(kOffsetCases),
+INSTANTIATE_TEST_SUITE_P(Offsets, EquivalentListsTable, ::testing::ValuesIn(kOffsetCases),
                          RowName());
-INSTANTIATE_TEST_SUITE_P(LongLists, EquivalentListsTest, ::testing::ValuesIn(kLongListCases),
+INSTANTIATE_TEST_SUITE_P(LongLists, EquivalentListsTable, ::testing::ValuesIn(kLongListCases),
                          RowName());
-INSTANTIATE_TEST_SUITE_P(EventTypes, EquivalentListsTest, ::testing::ValuesIn(kEventTypeCases),
+INSTANTIATE_TEST_SUITE_P(EventTypes, EquivalentListsTable, ::testing::ValuesIn(kEventTypeCases),
                          RowName());
 
 // An offset earlier than the one before it steps the render back by `stepBack` frames to
@@ -215,7 +214,7 @@ void PrintTo(const OutOfOrderList& lists, std::ostream* out)
     *out << lists.name;
 }
 
-class OutOfOrderTest : public BadInputTest, public ::testing::WithParamInterface<OutOfOrderList>
+class OutOfOrderTable : public BadInput, public ::testing::WithParamInterface<OutOfOrderList>
 {
 };
 
@@ -224,7 +223,7 @@ std::vector<float> slice(const std::vector<float>& samples, VstInt32 from, VstIn
     return std::vector<float>(samples.begin() + from, samples.begin() + to);
 }
 
-TEST_P(OutOfOrderTest, LaterRendersOverwriteTheFramesSteppedBackOver)
+TEST_P(OutOfOrderTable, LaterRendersOverwriteTheFramesSteppedBackOver)
 {
     const OutOfOrderList& lists = GetParam();
     const VstInt32 longer = kBlock + lists.stepBack;
@@ -239,7 +238,8 @@ TEST_P(OutOfOrderTest, LaterRendersOverwriteTheFramesSteppedBackOver)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, OutOfOrderTest, ::testing::ValuesIn(kOutOfOrderCases), RowName());
+INSTANTIATE_TEST_SUITE_P(Offsets, OutOfOrderTable, ::testing::ValuesIn(kOutOfOrderCases),
+                         RowName());
 
 // A list with no events replaces a list sent before it, like any other list.
 struct EmptyList
@@ -271,11 +271,11 @@ void PrintTo(const EmptyList& list, std::ostream* out)
     *out << list.name;
 }
 
-class EmptyListTest : public BadInputTest, public ::testing::WithParamInterface<EmptyList>
+class EmptyListTable : public BadInput, public ::testing::WithParamInterface<EmptyList>
 {
 };
 
-TEST_P(EmptyListTest, DropsTheListSentBeforeIt)
+TEST_P(EmptyListTable, DropsTheListSentBeforeIt)
 {
     StartedInstance started(library, kBlock);
     GuardedProcessor& processor = started.processor;
@@ -293,7 +293,7 @@ TEST_P(EmptyListTest, DropsTheListSentBeforeIt)
     EXPECT_TRUE(sameBits(output, renderTwoBlocks(listOf({noteOn(0, 69)}), none)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Validator, EmptyListTest, ::testing::ValuesIn(kEmptyLists), RowName());
+INSTANTIATE_TEST_SUITE_P(Lists, EmptyListTable, ::testing::ValuesIn(kEmptyLists), RowName());
 
 // The answers that are not 0; every other opcode from -10 to 200 answers 0.
 VstIntPtr expectedAnswer(VstInt32 opcode)
@@ -316,7 +316,7 @@ constexpr VstInt32 kHighestOpcode = 200;
 constexpr std::size_t kHostBufferBytes = 256;
 constexpr char kUntouched = '\xA5';
 
-TEST_F(BadInputTest, EveryOpcodeAnswersAndLeavesTheHostsBufferAlone)
+TEST_F(BadInput, EveryOpcodeAnswersAndLeavesTheHostsBufferAlone)
 {
     StartedInstance started(library, 512);
     PluginInstance& instance = started.instance;

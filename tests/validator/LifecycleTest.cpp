@@ -39,7 +39,7 @@ std::vector<float> renderShortPiece(PluginInstance& instance)
                           fixedBlocks(512));
 }
 
-class LifecycleTest : public ::testing::Test
+class Lifecycle : public ::testing::Test
 {
 protected:
     std::vector<float> reference()
@@ -51,7 +51,7 @@ protected:
     Host host;
 };
 
-TEST_F(LifecycleTest, AThousandInstancesCreatedAndClosedInARow)
+TEST_F(Lifecycle, AThousandInstancesCreatedAndClosedInARow)
 {
     constexpr int kInstances = 1000;
     int playing = 0;
@@ -66,7 +66,7 @@ TEST_F(LifecycleTest, AThousandInstancesCreatedAndClosedInARow)
     RecordProperty("instances", kInstances);
 }
 
-TEST(Lifecycle, TheLibraryLoadedAgainPlaysAsBefore)
+TEST(LibraryLifecycle, TheLibraryLoadedAgainPlaysAsBefore)
 {
     std::vector<float> renders[2];
     for (std::vector<float>& render : renders)
@@ -78,7 +78,7 @@ TEST(Lifecycle, TheLibraryLoadedAgainPlaysAsBefore)
     EXPECT_TRUE(sameBits(renders[0], renders[1]));
 }
 
-TEST_F(LifecycleTest, InstancesCreatedAndClosedConcurrentlyOnEightThreads)
+TEST_F(Lifecycle, InstancesCreatedAndClosedConcurrentlyOnEightThreads)
 {
     constexpr int kThreads = 8;
     constexpr int kInstancesEach = 125;
@@ -110,7 +110,7 @@ TEST_F(LifecycleTest, InstancesCreatedAndClosedConcurrentlyOnEightThreads)
     RecordProperty("instances", kThreads * kInstancesEach);
 }
 
-TEST_F(LifecycleTest, RateAndBlockSizeBeforeOpenAreAnswered)
+TEST_F(Lifecycle, RateAndBlockSizeBeforeOpenAreAnswered)
 {
     PluginInstance instance(host, library.entry());
     EXPECT_EQ(instance.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f), 0);
@@ -119,14 +119,14 @@ TEST_F(LifecycleTest, RateAndBlockSizeBeforeOpenAreAnswered)
     EXPECT_TRUE(sameBits(renderShortPiece(instance), reference()));
 }
 
-TEST_F(LifecycleTest, ProcessingBeforeResumePlaysAsAfterIt)
+TEST_F(Lifecycle, ProcessingBeforeResumePlaysAsAfterIt)
 {
     PluginInstance instance(host, library.entry());
     EXPECT_TRUE(sameBits(renderShortPiece(instance), reference()));
     EXPECT_EQ(host.countRequests(audioMasterWantMidi), 0);
 }
 
-TEST_F(LifecycleTest, MainsToggledHundredsOfTimesWhileNotesSoundKeepsThemSounding)
+TEST_F(Lifecycle, MainsToggledHundredsOfTimesWhileNotesSoundKeepsThemSounding)
 {
     constexpr int kToggles = 300;
     PluginInstance instance(host, library.entry());
@@ -155,7 +155,7 @@ TEST_F(LifecycleTest, MainsToggledHundredsOfTimesWhileNotesSoundKeepsThemSoundin
     EXPECT_EQ(host.countRequests(audioMasterWantMidi), 1 + kToggles + 1);
 }
 
-TEST(Lifecycle, AHostThatNeverClosesCanUnloadAndLoadAgain)
+TEST(LibraryLifecycle, AHostThatNeverClosesCanUnloadAndLoadAgain)
 {
     {
         PluginLibrary library(QUELBOR_MODULE_PATH);

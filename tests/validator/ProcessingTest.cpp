@@ -21,11 +21,11 @@ void PrintTo(const ProcessingCase& processingCase, std::ostream* out)
 
 namespace
 {
-class ProcessingCaseTest : public ::testing::TestWithParam<ProcessingCase>
+class ProcessingTable : public ::testing::TestWithParam<ProcessingCase>
 {
 };
 
-TEST_P(ProcessingCaseTest, GivesTheBitsOfAPlainRender)
+TEST_P(ProcessingTable, GivesTheBitsOfAPlainRender)
 {
     PluginLibrary library(QUELBOR_MODULE_PATH);
     const std::vector<TimedEvent> timeline = busyTimeline(kCaseFrames, 1);
@@ -44,8 +44,7 @@ TEST_P(ProcessingCaseTest, GivesTheBitsOfAPlainRender)
     RecordProperty("events", static_cast<int>(counts.events));
 }
 
-INSTANTIATE_TEST_SUITE_P(Validator, ProcessingCaseTest, ::testing::ValuesIn(processingCases()),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Hosts, ProcessingTable, ::testing::ValuesIn(processingCases()), RowName());
 
 TEST(Processing, SilenceOverwritesEveryFrameOfEveryBlockSize)
 {
