@@ -31,7 +31,7 @@ void expectPeakOfOneVoice(const std::vector<float>& samples)
 
 // Notes on and off at block edges, inside blocks, several on one frame, a velocity-0 note-on, the
 // same note twice, and more notes than voices.
-std::vector<TimedEvent> busyTimeline()
+std::vector<TimedEvent> blockEdgeTimeline()
 {
     return {noteOn(0, 60),           noteOn(0, 64),     noteOn(1, 67),      noteOn(63, 72),
             noteOff(64, 64),         noteOn(64, 64),    noteOn(511, 69),    noteOn(512, 69),
@@ -110,11 +110,11 @@ TEST_F(ModuleSound, EightVoicesGiveTheMeanOfEightSines)
 // The pitch is computed for 44100 frames per second at any host rate.
 TEST_F(ModuleSound, HostRateChangesNoBit)
 {
-    auto concert = startedInstance(44100.0f);
+    auto concert = startedInstance(kConcertRate);
     host.sampleRate = 48000.0f;
     auto other = startedInstance(48000.0f);
-    const RenderResult atConcertRate = renderFrames(*concert, busyTimeline(), 3 * 4096 + 123);
-    const RenderResult atOtherRate = renderFrames(*other, busyTimeline(), 3 * 4096 + 123);
+    const RenderResult atConcertRate = renderFrames(*concert, blockEdgeTimeline(), 3 * 4096 + 123);
+    const RenderResult atOtherRate = renderFrames(*other, blockEdgeTimeline(), 3 * 4096 + 123);
     EXPECT_TRUE(sameBits(atOtherRate.left, atConcertRate.left));
     EXPECT_TRUE(sameBits(atOtherRate.right, atConcertRate.right));
 }
@@ -123,12 +123,14 @@ TEST_F(ModuleSound, BlockSizeChangesNoBit)
 {
     constexpr std::int64_t kFrames = 3 * 4096 + 123;
     auto reference = startedInstance();
-    const RenderResult inOneBlockOfFour = renderFrames(*reference, busyTimeline(), kFrames, 4096);
+    const RenderResult inOneBlockOfFour =
+        renderFrames(*reference, blockEdgeTimeline(), kFrames, 4096);
     for (VstInt32 blockSize : {1, 64, 512})
     {
         SCOPED_TRACE(blockSize);
         auto instance = startedInstance();
-        const RenderResult result = renderFrames(*instance, busyTimeline(), kFrames, blockSize);
+        const RenderResult result =
+            renderFrames(*instance, blockEdgeTimeline(), kFrames, blockSize);
         EXPECT_TRUE(sameBits(result.left, inOneBlockOfFour.left));
         EXPECT_TRUE(sameBits(result.right, inOneBlockOfFour.right));
     }
