@@ -13,6 +13,7 @@
 #include <memory>
 
 constexpr float kConcertRate = 44100.0f;
+// The longest block any test here renders; instances are switched on for it.
 constexpr VstInt32 kLargestBlock = 65536;
 
 class ModuleTest : public ::testing::Test
