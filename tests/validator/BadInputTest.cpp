@@ -69,7 +69,7 @@ struct EquivalentLists
     ListBuilder sameSecond; // what the bad list amounts to, in two blocks
 };
 
-// A list of `events`, each at its frame as offset.
+// Builds the list of `events`, each at its frame as offset, when the case runs.
 ListBuilder listOf(std::vector<TimedEvent> events)
 {
     return [events](EventList& list)
