@@ -282,16 +282,16 @@ const VirtualCallCase kVirtualCallCases[] = {
       "onTimingClock()"}},
 };
 
-class VirtualCalls : public testing::TestWithParam<VirtualCallCase>
+class VirtualCallTable : public testing::TestWithParam<VirtualCallCase>
 {
 };
 
-TEST_P(VirtualCalls, ReachTheOverrides)
+TEST_P(VirtualCallTable, ReachTheOverrides)
 {
     RecordingMidiMsg queue;
     GetParam().act(queue);
     EXPECT_EQ(queue.calls, GetParam().calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Queue, VirtualCalls, testing::ValuesIn(kVirtualCallCases), RowName());
+INSTANTIATE_TEST_SUITE_P(Queue, VirtualCallTable, testing::ValuesIn(kVirtualCallCases), RowName());
 } // namespace

@@ -1,14 +1,12 @@
 // What the plug-in writes into the host's buffers: silence, in-place processing, and instances
 // that keep to themselves.
-#include "host/EventList.h"
 #include "tests/plugin/ModuleFixture.h"
 #include "tests/support/ExpectedSine.h"
 #include "tests/support/SameBits.h"
 #include "tests/support/SentinelBuffers.h"
+#include "tests/support/ValidSample.h"
 
-#include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -41,19 +39,18 @@ const BufferContent kContents[] = {
     kNoise,
 };
 
-void fillAll(StereoBuffers& buffers, const BufferContent& content)
+void fillAll(SentinelBuffers& buffers, const BufferContent& content)
 {
-    for (int channel = 0; channel < 2; ++channel)
+    for (std::size_t frame = 0; frame < kFrames; ++frame)
     {
-        for (std::size_t frame = 0; frame < kFrames; ++frame)
-        {
-            buffers.input(channel)[frame] = content.sample(frame);
-            buffers.output(channel)[frame] = content.sample(frame + kFrames);
-        }
+        buffers.block(SentinelBuffers::kIn0)[frame] = content.sample(frame);
+        buffers.block(SentinelBuffers::kIn1)[frame] = content.sample(frame);
+        buffers.block(SentinelBuffers::kOut0)[frame] = content.sample(frame + kFrames);
+        buffers.block(SentinelBuffers::kOut1)[frame] = content.sample(frame + kFrames);
     }
 }
 
-void process(PluginInstance& instance, EventList& events, StereoBuffers& buffers)
+void process(PluginInstance& instance, EventList& events, SentinelBuffers& buffers)
 {
     instance.processEvents(events.events());
     instance.processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
@@ -62,9 +59,9 @@ void process(PluginInstance& instance, EventList& events, StereoBuffers& buffers
 const std::vector<float> kSilence(kFrames, 0.0f);
 } // namespace
 
-using ModuleAudioTest = ModuleTest;
+using ModuleAudio = ModuleTest;
 
-TEST_F(ModuleAudioTest, FreeVoicesGiveExactZerosWhateverTheBuffersHeld)
+TEST_F(ModuleAudio, FreeVoicesGiveExactZerosWhateverTheBuffersHeld)
 {
     for (bool inPlace : {false, true})
     {
@@ -72,71 +69,71 @@ TEST_F(ModuleAudioTest, FreeVoicesGiveExactZerosWhateverTheBuffersHeld)
         {
             SCOPED_TRACE(std::string(content.name) + (inPlace ? ", in place" : ", apart"));
             auto instance = startedInstance();
-            StereoBuffers buffers(kFrames, 0.0f);
+            SentinelBuffers buffers(kFrames);
             if (inPlace)
                 buffers.shareInputsWithOutputs();
             fillAll(buffers, content);
             instance->processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
-            EXPECT_TRUE(sameBits(buffers.output(0), kSilence));
-            EXPECT_TRUE(sameBits(buffers.output(1), kSilence));
+            EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), kSilence));
+            EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), kSilence));
         }
     }
 }
 
 // Only note-ons make sound: once the last note is released, and whatever else arrives, the
 // output is exact silence again.
-TEST_F(ModuleAudioTest, ReleasedNotesAndOtherMessagesLeaveExactZeros)
+TEST_F(ModuleAudio, ReleasedNotesAndOtherMessagesLeaveExactZeros)
 {
     constexpr VstInt32 kReleaseFrame = 100;
     auto instance = startedInstance();
-    EventList events;
-    events.addMidi(0, 0x90, 69, 100);
-    events.addMidi(10, 0xB0, 7, 127);
-    events.addMidi(20, 0xE0, 0x7F, 0x7F);
-    events.addSysex(30, {'\xF0', 0x7E, 0x7F, 0x09, 0x01, '\xF7'});
-    events.addMidi(kReleaseFrame, 0x90, 69, 0);
-    events.addMidi(200, 0xC0, 5);
-    events.addMidi(300, 0xD0, 100);
-    events.addMidi(400, 0xA0, 69, 100);
-    events.addMidi(500, 0xF8);
-    StereoBuffers buffers(kFrames, 0.0f);
+    EventList events = eventList({
+        noteOn(0, 69),
+        midi(10, 0xB0, 7, 127),
+        midi(20, 0xE0, 0x7F, 0x7F),
+        {30, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+        midi(kReleaseFrame, 0x90, 69, 0),
+        midi(200, 0xC0, 5),
+        midi(300, 0xD0, 100),
+        midi(400, 0xA0, 69, 100),
+        midi(500, 0xF8),
+    });
+    SentinelBuffers buffers(kFrames);
     buffers.shareInputsWithOutputs();
     fillAll(buffers, kQuietNaN);
     process(*instance, events, buffers);
     const std::vector<float> tail(kSilence.begin() + kReleaseFrame, kSilence.end());
-    EXPECT_TRUE(sameBitsAt(buffers.output(0), kReleaseFrame, tail));
-    EXPECT_TRUE(sameBitsAt(buffers.output(1), kReleaseFrame, tail));
+    EXPECT_TRUE(sameBitsAt(buffers.output(SentinelBuffers::kOut0), kReleaseFrame, tail));
+    EXPECT_TRUE(sameBitsAt(buffers.output(SentinelBuffers::kOut1), kReleaseFrame, tail));
 
     fillAll(buffers, kNoise);
     events.clear();
     process(*instance, events, buffers);
-    EXPECT_TRUE(sameBits(buffers.output(0), kSilence));
-    EXPECT_TRUE(sameBits(buffers.output(1), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), kSilence));
 }
 
 // The inputs are never read, so a host that processes in place hears the note alone.
-TEST_F(ModuleAudioTest, InPlaceProcessingGivesTheSameNote)
+TEST_F(ModuleAudio, InPlaceProcessingGivesTheSameNote)
 {
     auto instance = startedInstance();
-    EventList events;
-    events.addMidi(0, 0x90, 69, 100);
-    StereoBuffers buffers(kFrames, 0.0f);
+    EventList events = eventList({noteOn(0, 69)});
+    SentinelBuffers buffers(kFrames);
     buffers.shareInputsWithOutputs();
     fillAll(buffers, kNoise);
     process(*instance, events, buffers);
     const std::vector<float> expected = expectedMix({{69, 0.0}}, kFrames);
-    EXPECT_TRUE(sameBits(buffers.output(0), expected));
-    EXPECT_TRUE(sameBits(buffers.output(1), expected));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), expected));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), expected));
 }
 
 // The instances are made at different times and play different notes in interleaved blocks; any
 // state they shared (voices, counters, queue) would show in the other's output.
-TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
+TEST_F(ModuleAudio, TwoInstancesShareNoState)
 {
     constexpr std::int64_t kHeadStart = 1000;
     constexpr std::int64_t kBlock = 256;
     auto early = startedInstance();
-    render(*early, {}, kHeadStart);
+    renderFrames(*early, {}, kHeadStart);
     auto late = startedInstance();
     auto silent = startedInstance();
 
@@ -147,10 +144,10 @@ TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
     {
         const std::vector<TimedEvent> none;
         const RenderResult e =
-            render(*early, block == 0 ? std::vector{noteOn(0, 69)} : none, kBlock);
+            renderFrames(*early, block == 0 ? std::vector{noteOn(0, 69)} : none, kBlock);
         const RenderResult l =
-            render(*late, block == 0 ? std::vector{noteOn(0, 60)} : none, kBlock);
-        const RenderResult s = render(*silent, none, kBlock);
+            renderFrames(*late, block == 0 ? std::vector{noteOn(0, 60)} : none, kBlock);
+        const RenderResult s = renderFrames(*silent, none, kBlock);
         earlyOutput.insert(earlyOutput.end(), e.left.begin(), e.left.end());
         lateOutput.insert(lateOutput.end(), l.left.begin(), l.left.end());
         silentOutput.insert(silentOutput.end(), s.left.begin(), s.left.end());
@@ -160,23 +157,22 @@ TEST_F(ModuleAudioTest, TwoInstancesShareNoState)
     EXPECT_TRUE(sameBits(silentOutput, std::vector<float>(4 * kBlock, 0.0f)));
 
     early->close();
-    const RenderResult afterClose = render(*late, {}, kBlock);
+    const RenderResult afterClose = renderFrames(*late, {}, kBlock);
     EXPECT_TRUE(sameBits(afterClose.left, expectedMix({{60, 4.0 * kBlock}}, kBlock)));
 }
 
 // Hosts have been seen to pass a null list; it must count as a list without events, which drops
 // the events of an earlier list as any new list does.
-TEST_F(ModuleAudioTest, ANullEventListActsAsAnEmptyOne)
+TEST_F(ModuleAudio, ANullEventListActsAsAnEmptyOne)
 {
     auto instance = startedInstance();
-    EventList events;
-    events.addMidi(0, 0x90, 69, 100);
+    EventList events = eventList({noteOn(0, 69)});
     EXPECT_EQ(instance->processEvents(events.events()), 1);
     EXPECT_EQ(instance->processEvents(nullptr), 1);
-    StereoBuffers buffers(kFrames, 1.0f);
+    SentinelBuffers buffers(kFrames);
     instance->processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
-    EXPECT_TRUE(sameBits(buffers.output(0), kSilence));
-    EXPECT_TRUE(sameBits(buffers.output(1), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), kSilence));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), kSilence));
 }
 
 struct OutOfBlockCase
@@ -193,7 +189,7 @@ const OutOfBlockCase kOutOfBlockCases[] = {
     {0, {0, 5, -5}},  {-1, {0}},          {-256, {0, 100}},          {INT_MIN, {INT_MAX}},
 };
 
-TEST_F(ModuleAudioTest, NoFrameOutsideTheBlockIsWritten)
+TEST_F(ModuleAudio, NoFrameOutsideTheBlockIsWritten)
 {
     for (const OutOfBlockCase& block : kOutOfBlockCases)
     {
@@ -202,7 +198,7 @@ TEST_F(ModuleAudioTest, NoFrameOutsideTheBlockIsWritten)
         EventList events;
         int note = 60;
         for (VstInt32 offset : block.offsets)
-            events.addMidi(offset, 0x90, static_cast<unsigned char>(note++), 100);
+            addEvent(events, noteOn(offset, note++));
         SentinelBuffers buffers(block.sampleFrames);
         instance->processEvents(events.events());
         instance->processReplacing(buffers.inputs(), buffers.outputs(), block.sampleFrames);
@@ -211,7 +207,6 @@ TEST_F(ModuleAudioTest, NoFrameOutsideTheBlockIsWritten)
         EXPECT_TRUE(buffers.inputsUntouched());
         ASSERT_TRUE(buffers.everyOutputFrameWritten());
         for (SentinelBuffers::Channel channel : {SentinelBuffers::kOut0, SentinelBuffers::kOut1})
-            for (float sample : buffers.output(channel))
-                ASSERT_LE(std::fabs(sample), 1.0f);
+            EXPECT_EQ(countInvalidSamples(buffers.output(channel)), 0u);
     }
 }

@@ -2,6 +2,7 @@
 #include "tests/plugin/ModuleFixture.h"
 #include "tests/support/ExpectedSine.h"
 #include "tests/support/SameBits.h"
+#include "tests/support/SentinelBuffers.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,16 +48,16 @@ std::vector<VstInt32> neutralOpcodes()
 }
 } // namespace
 
-using ModuleDispatcherTest = ModuleTest;
+using ModuleDispatcher = ModuleTest;
 
-TEST_F(ModuleDispatcherTest, AnswersWhatItIs)
+TEST_F(ModuleDispatcher, AnswersWhatItIs)
 {
     PluginInstance instance(host, library.entry());
     EXPECT_EQ(instance.dispatch(effGetPlugCategory), kPlugCategSynth);
     EXPECT_EQ(instance.dispatch(effGetVstVersion), 2400);
 }
 
-TEST_F(ModuleDispatcherTest, CanDoNothingItIsAsked)
+TEST_F(ModuleDispatcher, CanDoNothingItIsAsked)
 {
     PluginInstance instance(host, library.entry());
     std::string longest(1000, 'x');
@@ -73,7 +74,7 @@ TEST_F(ModuleDispatcherTest, CanDoNothingItIsAsked)
     EXPECT_EQ(instance.dispatch(effCanDo, 0, 0, nullptr), 0);
 }
 
-TEST_F(ModuleDispatcherTest, NameQueriesAnswerZeroAndLeaveTheHostsBuffer)
+TEST_F(ModuleDispatcher, NameQueriesAnswerZeroAndLeaveTheHostsBuffer)
 {
     PluginInstance instance(host, library.entry());
     for (VstInt32 opcode : {effGetEffectName, effGetVendorString, effGetProductString})
@@ -85,7 +86,7 @@ TEST_F(ModuleDispatcherTest, NameQueriesAnswerZeroAndLeaveTheHostsBuffer)
     }
 }
 
-TEST_F(ModuleDispatcherTest, ProgramNameIsEmptyAndWritesNothingBeyondIt)
+TEST_F(ModuleDispatcher, ProgramNameIsEmptyAndWritesNothingBeyondIt)
 {
     PluginInstance instance(host, library.entry());
     PatternBuffer name;
@@ -96,17 +97,17 @@ TEST_F(ModuleDispatcherTest, ProgramNameIsEmptyAndWritesNothingBeyondIt)
 }
 
 // Some hosts set rate and block size before they open the plug-in.
-TEST_F(ModuleDispatcherTest, RateAndBlockSizeAreAcceptedBeforeOpen)
+TEST_F(ModuleDispatcher, RateAndBlockSizeAreAcceptedBeforeOpen)
 {
     PluginInstance instance(host, library.entry());
     EXPECT_EQ(instance.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f), 0);
     EXPECT_EQ(instance.dispatch(effSetBlockSize, 0, 64), 0);
     instance.start(kConcertRate, 64);
-    const RenderResult result = render(instance, {noteOn(0, 69)}, 1000, 64);
+    const RenderResult result = renderFrames(instance, {noteOn(0, 69)}, 1000, 64);
     EXPECT_TRUE(sameBits(result.left, expectedMix({{69, 0.0}}, 1000)));
 }
 
-TEST_F(ModuleDispatcherTest, SwitchingOnAsksTheHostForMidiEveryTime)
+TEST_F(ModuleDispatcher, SwitchingOnAsksTheHostForMidiEveryTime)
 {
     PluginInstance instance(host, library.entry());
     EXPECT_EQ(host.countRequests(audioMasterWantMidi), 0);
@@ -123,29 +124,32 @@ TEST_F(ModuleDispatcherTest, SwitchingOnAsksTheHostForMidiEveryTime)
     }
 }
 
-TEST_F(ModuleDispatcherTest, SwitchingOffAndOnKeepsSoundingNotes)
+TEST_F(ModuleDispatcher, SwitchingOffAndOnKeepsSoundingNotes)
 {
     auto instance = startedInstance();
-    const RenderResult before = render(*instance, {noteOn(0, 69)}, 256);
+    const RenderResult before = renderFrames(*instance, {noteOn(0, 69)}, 256);
     instance->stop();
     instance->start(kConcertRate, kLargestBlock);
-    const RenderResult after = render(*instance, {}, 256);
+    const RenderResult after = renderFrames(*instance, {}, 256);
     EXPECT_TRUE(sameBits(before.left, expectedMix({{69, 0.0}}, 256)));
     EXPECT_TRUE(sameBits(after.left, expectedMix({{69, 256.0}}, 256)));
 }
 
 // Neither entry renders: the buffers keep what they held, and the voices do not move on.
-TEST_F(ModuleDispatcherTest, DeprecatedAndDoublePrecisionProcessesDoNothing)
+TEST_F(ModuleDispatcher, DeprecatedAndDoublePrecisionProcessesDoNothing)
 {
     constexpr VstInt32 kFrames = 256;
     auto instance = startedInstance();
     AEffect* effect = instance->effect();
-    render(*instance, {noteOn(0, 69)}, kFrames);
+    renderFrames(*instance, {noteOn(0, 69)}, kFrames);
 
-    StereoBuffers buffers(kFrames, 0.75f);
+    SentinelBuffers buffers(kFrames);
     effect->process(effect, buffers.inputs(), buffers.outputs(), kFrames);
-    for (int channel = 0; channel < 2; ++channel)
-        EXPECT_TRUE(sameBits(buffers.output(channel), std::vector<float>(kFrames, 0.75f)));
+    const std::vector<float> untouched(kFrames, SentinelBuffers::kSentinel);
+    for (SentinelBuffers::Channel channel : {SentinelBuffers::kOut0, SentinelBuffers::kOut1})
+        EXPECT_TRUE(sameBits(buffers.output(channel), untouched));
+    EXPECT_TRUE(buffers.marginsUntouched());
+    EXPECT_TRUE(buffers.inputsUntouched());
 
     std::vector<std::vector<double>> doubles(4, std::vector<double>(kFrames, 0.75));
     double* doubleInputs[] = {doubles[0].data(), doubles[1].data()};
@@ -154,14 +158,14 @@ TEST_F(ModuleDispatcherTest, DeprecatedAndDoublePrecisionProcessesDoNothing)
     for (const std::vector<double>& channel : doubles)
         EXPECT_EQ(channel, std::vector<double>(kFrames, 0.75));
 
-    const RenderResult next = render(*instance, {}, kFrames);
+    const RenderResult next = renderFrames(*instance, {}, kFrames);
     EXPECT_TRUE(sameBits(next.left, expectedMix({{69, kFrames}}, kFrames)));
 }
 
 // Every pointer the host passes is filled with a pattern (value carries one too, as for the
 // speaker arrangement requests); none may change, and the instrument must play as if nothing had
 // been asked.
-TEST_F(ModuleDispatcherTest, EveryOtherOpcodeAnswersZeroAndTouchesNothing)
+TEST_F(ModuleDispatcher, EveryOtherOpcodeAnswersZeroAndTouchesNothing)
 {
     PluginInstance instance(host, library.entry());
     for (VstInt32 opcode : neutralOpcodes())
@@ -177,6 +181,6 @@ TEST_F(ModuleDispatcherTest, EveryOtherOpcodeAnswersZeroAndTouchesNothing)
         EXPECT_EQ(instance.dispatch(opcode, -1, 0, nullptr, 1.0f), 0);
     }
     instance.start(kConcertRate, kLargestBlock);
-    const RenderResult result = render(instance, {noteOn(0, 69)}, 1000);
+    const RenderResult result = renderFrames(instance, {noteOn(0, 69)}, 1000);
     EXPECT_TRUE(sameBits(result.left, expectedMix({{69, 0.0}}, 1000)));
 }

@@ -54,9 +54,9 @@ void expectHostFieldsClear(const AEffect& effect)
 }
 } // namespace
 
-using ModuleEntryTest = ModuleTest;
+using ModuleEntry = ModuleTest;
 
-TEST_F(ModuleEntryTest, EachEntryNameHandsOutTheDeclaredRecord)
+TEST_F(ModuleEntry, EachEntryNameHandsOutTheDeclaredRecord)
 {
     for (const char* name : kEntryNames)
     {
@@ -72,7 +72,7 @@ TEST_F(ModuleEntryTest, EachEntryNameHandsOutTheDeclaredRecord)
     }
 }
 
-TEST_F(ModuleEntryTest, EachEntryNameRefusesAHostThatAnswersZeroToVersion)
+TEST_F(ModuleEntry, EachEntryNameRefusesAHostThatAnswersZeroToVersion)
 {
     host.version = 0;
     for (const char* name : kEntryNames)
@@ -89,7 +89,7 @@ TEST_F(ModuleEntryTest, EachEntryNameRefusesAHostThatAnswersZeroToVersion)
     }
 }
 
-TEST_F(ModuleEntryTest, ParameterEntriesOfAPlugInWithoutParametersAreInert)
+TEST_F(ModuleEntry, ParameterEntriesOfAPlugInWithoutParametersAreInert)
 {
     PluginInstance instance(host, library.entry());
     AEffect* effect = instance.effect();

@@ -3,28 +3,18 @@
 #pragma once
 
 #include "host/Host.h"
-#include "host/OfflineRender.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/HostEvents.h"
+#include "tests/support/RenderFrames.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 constexpr float kConcertRate = 44100.0f;
+// The longest block any test here renders; instances are switched on for it.
 constexpr VstInt32 kLargestBlock = 65536;
-
-inline TimedEvent noteOn(std::int64_t frame, int note)
-{
-    return {frame, {0x90, static_cast<unsigned char>(note), 100}};
-}
-
-inline TimedEvent noteOff(std::int64_t frame, int note)
-{
-    return {frame, {0x80, static_cast<unsigned char>(note), 64}};
-}
 
 class ModuleTest : public ::testing::Test
 {
@@ -37,54 +27,6 @@ protected:
         return instance;
     }
 
-    static RenderResult render(PluginInstance& instance, const std::vector<TimedEvent>& events,
-                               std::int64_t frames, VstInt32 blockSize = 512)
-    {
-        RenderSettings settings;
-        settings.totalFrames = frames;
-        settings.blockSize = blockSize;
-        return renderOffline(instance, events, settings);
-    }
-
     PluginLibrary library{QUELBOR_MODULE_PATH};
     Host host;
-};
-
-// The four channels of one processReplacing call, which a test fills and inspects itself.
-class StereoBuffers
-{
-public:
-    StereoBuffers(VstInt32 frames, float fill)
-        : channels(4, std::vector<float>(static_cast<std::size_t>(frames), fill))
-    {
-    }
-
-    // Hosts that process in place hand the plug-in its output channels as its inputs.
-    void shareInputsWithOutputs() { sharedInputs = true; }
-
-    float** inputs()
-    {
-        inputPointers[0] = channels[sharedInputs ? 2 : 0].data();
-        inputPointers[1] = channels[sharedInputs ? 3 : 1].data();
-        return inputPointers;
-    }
-
-    float** outputs()
-    {
-        outputPointers[0] = channels[2].data();
-        outputPointers[1] = channels[3].data();
-        return outputPointers;
-    }
-
-    std::vector<float>& input(int channel)
-    {
-        return channels[sharedInputs ? 2 + channel : channel];
-    }
-    std::vector<float>& output(int channel) { return channels[2 + channel]; }
-
-private:
-    std::vector<std::vector<float>> channels;
-    bool sharedInputs = false;
-    float* inputPointers[2] = {};
-    float* outputPointers[2] = {};
 };

@@ -1,5 +1,6 @@
 // The four channels of one block (two inputs, two outputs), each inside a margin of sentinels,
-// so that a test sees any write outside the block and any frame of it left unwritten.
+// so that a test sees any write outside the block. The block holds sentinels too, which shows any
+// frame of it left unwritten, unless a test fills it with what a host's buffers may hold.
 #pragma once
 
 #include <algorithm>
@@ -32,8 +33,14 @@ public:
         }
     }
 
-    float** inputs() { return &blockStarts[kIn0]; }
+    // Hosts that process in place hand the plug-in its outputs as its inputs.
+    void shareInputsWithOutputs() { inPlace = true; }
+
+    float** inputs() { return inPlace ? outputs() : &blockStarts[kIn0]; }
     float** outputs() { return &blockStarts[kOut0]; }
+
+    // The block of `channel`, for a test to fill.
+    float* block(Channel channel) { return blockStarts[channel]; }
 
     // Where `pointer` lies in the block of `channel`, in frames from its start.
     std::ptrdiff_t frameOf(Channel channel, const float* pointer) const
@@ -51,6 +58,7 @@ public:
                            });
     }
 
+    // The input channels, which in place are not handed over at all.
     bool inputsUntouched() const
     {
         return allSentinels(storage[kIn0].begin(), storage[kIn0].end()) &&
@@ -78,4 +86,5 @@ private:
     int frames;
     std::array<std::vector<float>, 4> storage;
     std::array<float*, 4> blockStarts;
+    bool inPlace = false;
 };

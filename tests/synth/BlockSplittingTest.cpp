@@ -50,7 +50,7 @@ private:
 };
 
 // MIDI event k of a long list: a note-on whose channel, note and velocity identify k.
-HostEvent numberedNoteOn(int k)
+TimedEvent numberedNoteOn(int k)
 {
     return midi(k, static_cast<uint8>(kMidiNoteOn | (k % 16)), static_cast<uint8>(k % 128),
                 static_cast<uint8>(1 + k / 128));
@@ -63,9 +63,9 @@ std::string numberedNoteOnCall(int k)
 
 // 300 MIDI events at offsets 0 ... 299, with a sysex event before the first and after every
 // fourth, at offsets of their own.
-std::vector<HostEvent> manyMidiEventsAmongSysex()
+std::vector<TimedEvent> manyMidiEventsAmongSysex()
 {
-    std::vector<HostEvent> events = {sysex(0)};
+    std::vector<TimedEvent> events = {sysex(0)};
     for (int k = 0; k < 300; ++k)
     {
         events.push_back(numberedNoteOn(k));
@@ -116,7 +116,7 @@ const std::vector<SplitCase> kSplitCases = {
     {"TwoMessagesAtOneOffset",
      {hostList({noteOn(100, 60), noteOff(100, 60)})},
      256,
-     {"render(0,100)", "onNoteOn(0,60,100)", "render(100,0)", "onNoteOff(0,60,0)",
+     {"render(0,100)", "onNoteOn(0,60,100)", "render(100,0)", "onNoteOff(0,60,64)",
       "render(100,156)"}},
     {"MessageAtOffset0",
      {hostList({noteOn(0, 69)})},

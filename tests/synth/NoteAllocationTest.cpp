@@ -15,8 +15,8 @@ using VoiceNotes = std::array<int, Quelbor::kMaxVoices>; // the note of each voi
 struct AllocationCase
 {
     const char* name;
-    std::vector<HostEvent> events; // one block's events
-    VoiceNotes notes;              // afterwards
+    std::vector<TimedEvent> events; // one block's events
+    VoiceNotes notes;               // afterwards
 };
 
 void PrintTo(const AllocationCase& row, std::ostream* out)
@@ -25,16 +25,16 @@ void PrintTo(const AllocationCase& row, std::ostream* out)
 }
 
 // One event of kind `event` for each note lowest ... highest, a frame apart from offset `first`.
-std::vector<HostEvent> eachNote(HostEvent (*event)(VstInt32, uint8), int first, int lowest,
-                                int highest)
+std::vector<TimedEvent> eachNote(TimedEvent (*event)(std::int64_t, int), int first, int lowest,
+                                 int highest)
 {
-    std::vector<HostEvent> events;
+    std::vector<TimedEvent> events;
     for (int note = lowest; note <= highest; ++note)
-        events.push_back(event(first + note - lowest, static_cast<uint8>(note)));
+        events.push_back(event(first + note - lowest, note));
     return events;
 }
 
-std::vector<HostEvent> joined(std::vector<HostEvent> first, const std::vector<HostEvent>& then)
+std::vector<TimedEvent> joined(std::vector<TimedEvent> first, const std::vector<TimedEvent>& then)
 {
     first.insert(first.end(), then.begin(), then.end());
     return first;

@@ -1,9 +1,10 @@
-// What the instrument's unit tests share: a host that says nothing, host event lists written as
-// data, a block played as a host plays it, and a Quelbor whose voices a test may inspect.
+// What the instrument's unit tests share: a host that says nothing, host event lists or the null
+// list handed over as a host does, a block played as a host plays it, and a Quelbor whose voices
+// a test may inspect.
 #pragma once
 
-#include "host/EventList.h"
 #include "synth/Quelbor.h"
+#include "tests/support/HostEvents.h"
 #include "tests/support/SentinelBuffers.h"
 
 #include <gtest/gtest.h>
@@ -17,40 +18,10 @@ inline VstIntPtr answerNothing(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, f
     return 0;
 }
 
-// One event of a host list: a MIDI event, or a short system-exclusive dump.
-struct HostEvent
-{
-    VstInt32 deltaFrames;
-    uint8 status;
-    uint8 data1;
-    uint8 data2;
-    bool sysex;
-};
-
-inline HostEvent midi(VstInt32 deltaFrames, uint8 status, uint8 data1, uint8 data2)
-{
-    return {deltaFrames, status, data1, data2, false};
-}
-
-inline HostEvent noteOn(VstInt32 deltaFrames, uint8 note)
-{
-    return midi(deltaFrames, kMidiNoteOn, note, 100);
-}
-
-inline HostEvent noteOff(VstInt32 deltaFrames, uint8 note)
-{
-    return midi(deltaFrames, kMidiNoteOff, note, 0);
-}
-
-inline HostEvent sysex(VstInt32 deltaFrames)
-{
-    return {deltaFrames, 0, 0, 0, true};
-}
-
 // The argument of one processEvents call: a list, or the null pointer some hosts pass.
-using Delivery = std::optional<std::vector<HostEvent>>;
+using Delivery = std::optional<std::vector<TimedEvent>>;
 
-inline Delivery hostList(std::vector<HostEvent> events)
+inline Delivery hostList(std::vector<TimedEvent> events)
 {
     return events;
 }
@@ -62,20 +33,13 @@ inline VstInt32 deliver(Quelbor& instrument, const Delivery& delivery)
 {
     if (!delivery)
         return instrument.processEvents(nullptr);
-    EventList list;
-    for (const HostEvent& event : *delivery)
-    {
-        if (event.sysex)
-            list.addSysex(event.deltaFrames, {'\xF0', '\x7D', '\x01', '\xF7'});
-        else
-            list.addMidi(event.deltaFrames, event.status, event.data1, event.data2);
-    }
+    EventList list = eventList(*delivery);
     return instrument.processEvents(list.events());
 }
 
 // One block as a host plays it: the events (when there are any), then the render. Returns the
 // first output; the second must carry the same samples.
-inline std::vector<float> playBlock(Quelbor& instrument, const std::vector<HostEvent>& events,
+inline std::vector<float> playBlock(Quelbor& instrument, const std::vector<TimedEvent>& events,
                                     int frames)
 {
     if (!events.empty())

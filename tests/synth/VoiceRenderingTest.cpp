@@ -30,11 +30,11 @@ const LongRunCase kLongRunCases[] = {
     {"CountOfAFiftyHourSession", 44100.0 * 3600 * 50 + 7},
 };
 
-class LongRun : public testing::TestWithParam<LongRunCase>
+class VoiceRenderingTable : public testing::TestWithParam<LongRunCase>
 {
 };
 
-TEST_P(LongRun, VoiceStillPlaysItsToneFromTheExactCount)
+TEST_P(VoiceRenderingTable, VoiceStillPlaysItsToneFromTheExactCount)
 {
     constexpr int kFrames = 64;
     const double start = GetParam().counter;
@@ -50,20 +50,21 @@ TEST_P(LongRun, VoiceStillPlaysItsToneFromTheExactCount)
     EXPECT_EQ(instrument.voices[0].counter, start + kFrames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counter, LongRun, testing::ValuesIn(kLongRunCases), RowName());
+INSTANTIATE_TEST_SUITE_P(LongRuns, VoiceRenderingTable, testing::ValuesIn(kLongRunCases),
+                         RowName());
 
 // Each frame adds the voices' samples in voice order, each to the running single-precision
 // sum; another order would round differently.
-TEST(VoiceMix, EightVoicesAddInVoiceOrder)
+TEST(VoiceRendering, EightVoicesAddInVoiceOrder)
 {
     constexpr int kFrames = 32;
     const std::array<int, Quelbor::kMaxVoices> notes = {21, 108, 60, 95, 33, 69, 127, 44};
     InspectableQuelbor instrument;
-    std::vector<HostEvent> events;
+    std::vector<TimedEvent> events;
     for (int v = 0; v < Quelbor::kMaxVoices; ++v)
     {
         instrument.voices[v].counter = 1000.0 * v + 7;
-        events.push_back(noteOn(0, static_cast<uint8>(notes[v])));
+        events.push_back(noteOn(0, notes[v]));
     }
 
     const std::vector<float> out = playBlock(instrument, events, kFrames);

@@ -2,12 +2,12 @@
 
 #include "host/PluginInstance.h"
 #include "tests/support/GuardedEvents.h"
+#include "tests/support/SameBits.h"
 #include "tests/support/ValidSample.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -36,18 +36,7 @@ void fillWithGarbage(GuardedBuffer<float>& buffer, std::size_t seed)
     for (std::size_t i = 0; i < buffer.size(); ++i)
         buffer[i] = garbageSample(seed + i);
 }
-
-bool sameBits(const float* a, const float* b, std::size_t count)
-{
-    return std::memcmp(a, b, count * sizeof(float)) == 0;
-}
 } // namespace
-
-std::size_t countInvalidSamples(const std::vector<float>& samples)
-{
-    return static_cast<std::size_t>(
-        std::count_if(samples.begin(), samples.end(), [](float s) { return !isValidSample(s); }));
-}
 
 GuardedProcessor::GuardedProcessor(PluginInstance& instance, RealtimeObserver* observer)
     : instance(instance), observer(observer)
@@ -111,6 +100,7 @@ std::vector<float> GuardedProcessor::render(VstInt32 frames, const BlockLayout& 
 
     std::vector<float> result(left.begin(), left.end());
     EXPECT_EQ(countInvalidSamples(result), 0u) << "in a block of " << frames << " frames";
-    EXPECT_TRUE(sameBits(left.data(), right.data(), count)) << "the outputs differ";
+    EXPECT_TRUE(sameBits(std::vector<float>(right.begin(), right.end()), result))
+        << "the right output differs from the left";
     return result;
 }

@@ -67,6 +67,3 @@ private:
     RealtimeObserver* observer;
     ProcessingCounts tally;
 };
-
-// The number of samples that are NaN, infinite, subnormal or outside -1 ... +1.
-std::size_t countInvalidSamples(const std::vector<float>& samples);

@@ -1,12 +1,12 @@
 #include "tests/validator/ProcessingCases.h"
 
-#include "host/EventList.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/HostEvents.h"
+#include "tests/support/RenderFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 
 namespace
@@ -25,7 +25,8 @@ unsigned char anyNote(std::mt19937& random)
                                   : below(random, 128);
 }
 
-Bytes noteOn(std::mt19937& random, std::vector<unsigned char>& held, unsigned char note)
+// A note-on of `note` on any channel at any velocity but 0; the note is held from then on.
+Bytes press(std::mt19937& random, std::vector<unsigned char>& held, unsigned char note)
 {
     held.push_back(note);
     return {static_cast<unsigned char>(0x90 | below(random, 16)), note,
@@ -64,12 +65,12 @@ Bytes nextMessage(std::mt19937& random, std::vector<unsigned char>& held)
 {
     const unsigned kind = below(random, 20);
     if (kind < 9)
-        return noteOn(random, held, anyNote(random));
+        return press(random, held, anyNote(random));
     if (kind < 14)
         return release(random, held);
     if (kind < 19)
         return otherMessage(random);
-    return noteOn(random, held, below(random, 2) == 0 ? 0 : 127);
+    return press(random, held, below(random, 2) == 0 ? 0 : 127);
 }
 
 // Mostly short gaps, and now and then a long hold that the largest blocks render in one piece.
@@ -93,10 +94,6 @@ float hostRate(int index)
     return kHostRates[index % (sizeof kHostRates / sizeof kHostRates[0])];
 }
 
-void addToList(EventList& list, VstInt32 deltaFrames, const Bytes& bytes)
-{
-    list.addMidi(deltaFrames, bytes.at(0), bytes.at(1), bytes.at(2));
-}
 } // namespace
 
 StartedInstance::StartedInstance(PluginLibrary& library, VstInt32 blockSize,
@@ -186,8 +183,7 @@ std::vector<float> renderTimeline(GuardedProcessor& processor, PluginInstance& i
             static_cast<VstInt32>(std::min<std::int64_t>(block.frames, totalFrames - start));
         list.clear();
         for (; next < timeline.size() && timeline[next].frame < start + block.frames; ++next)
-            addToList(list, static_cast<VstInt32>(timeline[next].frame - start),
-                      timeline[next].bytes);
+            addEvent(list, {timeline[next].frame - start, timeline[next].bytes});
         EXPECT_LE(list.size(), 255) << "a block would lose events to the queue's limit";
         if (!list.empty())
             processor.sendEvents(list.events());
@@ -252,24 +248,10 @@ std::vector<float> referenceRender(PluginLibrary& library, const std::vector<Tim
     Host host;
     PluginInstance instance(host, library.entry());
     instance.start(44100.0f, 512);
-    RenderSettings settings;
-    settings.totalFrames = totalFrames;
-    settings.blockSize = 512;
-    return renderOffline(instance, timeline, settings).left;
+    return renderFrames(instance, timeline, totalFrames).left;
 }
 
 bool isSilent(const std::vector<float>& samples)
 {
     return std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; });
-}
-
-std::int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i)
-    {
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
-            return static_cast<std::int64_t>(i);
-    }
-    return a.size() == b.size() ? -1 : static_cast<std::int64_t>(common);
 }

@@ -85,6 +85,3 @@ std::vector<float> referenceRender(PluginLibrary& library, const std::vector<Tim
 
 // True when every sample is 0.
 bool isSilent(const std::vector<float>& samples);
-
-// The first index at which the bits differ, or -1 when both are the same bits throughout.
-std::int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b);

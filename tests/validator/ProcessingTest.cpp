@@ -1,8 +1,11 @@
 // What hosts do to the audio path: block sizes that change every call, 0 included, host rates
 // set between blocks, buffers full of NaN and noise, in-place and separate buffers, all of it
 // through guarded buffers on the built module.
-#include "host/EventList.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/HostEvents.h"
+#include "tests/support/SameBits.h"
+#include "tests/support/TableRows.h"
+#include "tests/support/ValidSample.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +21,11 @@ void PrintTo(const ProcessingCase& processingCase, std::ostream* out)
 
 namespace
 {
-class ProcessingCaseTest : public ::testing::TestWithParam<ProcessingCase>
+class ProcessingTable : public ::testing::TestWithParam<ProcessingCase>
 {
 };
 
-TEST_P(ProcessingCaseTest, GivesTheBitsOfAPlainRender)
+TEST_P(ProcessingTable, GivesTheBitsOfAPlainRender)
 {
     PluginLibrary library(QUELBOR_MODULE_PATH);
     const std::vector<TimedEvent> timeline = busyTimeline(kCaseFrames, 1);
@@ -35,15 +38,13 @@ TEST_P(ProcessingCaseTest, GivesTheBitsOfAPlainRender)
     ProcessingCounts counts;
     const std::vector<float> output =
         renderCase(library, GetParam(), timeline, kCaseFrames, nullptr, counts);
-    EXPECT_EQ(firstDifference(output, reference), -1);
+    EXPECT_TRUE(sameBits(output, reference));
     EXPECT_EQ(counts.events, static_cast<std::int64_t>(timeline.size()));
     RecordProperty("blocks", static_cast<int>(counts.blocks));
     RecordProperty("events", static_cast<int>(counts.events));
 }
 
-INSTANTIATE_TEST_SUITE_P(Validator, ProcessingCaseTest, ::testing::ValuesIn(processingCases()),
-                         [](const ::testing::TestParamInfo<ProcessingCase>& info)
-                         { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Hosts, ProcessingTable, ::testing::ValuesIn(processingCases()), RowName());
 
 TEST(Processing, SilenceOverwritesEveryFrameOfEveryBlockSize)
 {
@@ -72,7 +73,7 @@ TEST(Processing, EightVoicesOnTheExtremeNotesStayWithinFullScale)
     EventList chord;
     // Data bytes above 127 are passed on unmasked and play as notes far above the MIDI range.
     for (const unsigned char note : {0, 1, 69, 69, 127, 128, 200, 255})
-        chord.addMidi(0, 0x90, note, 127);
+        addEvent(chord, midi(0, 0x90, note, 127));
     processor.sendEvents(chord.events());
     // render() fails the test for any sample beyond full scale.
     float loudest = 0.0f;

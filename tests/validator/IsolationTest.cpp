@@ -4,6 +4,8 @@
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/RenderFrames.h"
+#include "tests/support/SameBits.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -25,31 +27,16 @@ struct Track
     Host host;
     std::unique_ptr<PluginInstance> instance;
     std::vector<TimedEvent> timeline;
-    std::vector<float> output;
+    RenderResult rendered;
 };
-
-std::vector<float> renderTrack(Track& track, VstInt32 blockSize)
-{
-    RenderSettings settings;
-    settings.totalFrames = kPieceFrames;
-    settings.blockSize = blockSize;
-    return renderOffline(*track.instance, track.timeline, settings).left;
-}
 
 TEST(Isolation, TwoInstancesRenderingConcurrentlyGiveTheirBitsAlone)
 {
     PluginLibrary library(QUELBOR_MODULE_PATH);
     std::vector<float> alone[kInstances];
     for (int i = 0; i < kInstances; ++i)
-    {
-        Host host;
-        PluginInstance instance(host, library.entry());
-        instance.start(44100.0f, 512);
-        RenderSettings settings;
-        settings.totalFrames = kPieceFrames;
-        alone[i] = renderOffline(instance, busyTimeline(kPieceFrames, 10 + i), settings).left;
-    }
-    ASSERT_NE(firstDifference(alone[0], alone[1]), -1) << "the two pieces should differ";
+        alone[i] = referenceRender(library, busyTimeline(kPieceFrames, 10 + i), kPieceFrames);
+    ASSERT_FALSE(sameBits(alone[0], alone[1])) << "the two pieces should differ";
 
     for (int round = 0; round < kRounds; ++round)
     {
@@ -70,13 +57,14 @@ TEST(Isolation, TwoInstancesRenderingConcurrentlyGiveTheirBitsAlone)
                     ++ready;
                     while (ready < kInstances)
                         std::this_thread::yield();
-                    tracks[i].output = renderTrack(tracks[i], kBlockSizes[i]);
+                    tracks[i].rendered = renderFrames(*tracks[i].instance, tracks[i].timeline,
+                                                      kPieceFrames, kBlockSizes[i]);
                 });
         }
         for (std::thread& thread : threads)
             thread.join();
         for (int i = 0; i < kInstances; ++i)
-            EXPECT_EQ(firstDifference(tracks[i].output, alone[i]), -1) << "instance " << i;
+            EXPECT_TRUE(sameBits(tracks[i].rendered.left, alone[i])) << "instance " << i;
     }
     RecordProperty("instances", kInstances * (kRounds + 1));
     RecordProperty("threads", kInstances);

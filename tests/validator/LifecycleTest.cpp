@@ -1,10 +1,11 @@
 // What hosts do to an instance's life: many instances in a row and at once, the library loaded
 // again, requests before effOpen, processing before resume, effMainsChanged toggled while notes
 // sound, and a host that unloads without effClose.
-#include "host/EventList.h"
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/HostEvents.h"
+#include "tests/support/SameBits.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,7 @@ constexpr std::int64_t kShortPiece = 44100;
 bool playsANote(PluginInstance& instance)
 {
     GuardedProcessor processor(instance);
-    EventList note;
-    note.addMidi(0, 0x90, 69, 100);
+    EventList note = eventList({noteOn(0, 69)});
     processor.sendEvents(note.events());
     const std::vector<float> block = processor.render(64, {});
     return block[1] != 0.0f;
@@ -39,7 +39,7 @@ std::vector<float> renderShortPiece(PluginInstance& instance)
                           fixedBlocks(512));
 }
 
-class LifecycleTest : public ::testing::Test
+class Lifecycle : public ::testing::Test
 {
 protected:
     std::vector<float> reference()
@@ -51,7 +51,7 @@ protected:
     Host host;
 };
 
-TEST_F(LifecycleTest, AThousandInstancesCreatedAndClosedInARow)
+TEST_F(Lifecycle, AThousandInstancesCreatedAndClosedInARow)
 {
     constexpr int kInstances = 1000;
     int playing = 0;
@@ -66,7 +66,7 @@ TEST_F(LifecycleTest, AThousandInstancesCreatedAndClosedInARow)
     RecordProperty("instances", kInstances);
 }
 
-TEST(Lifecycle, TheLibraryLoadedAgainPlaysAsBefore)
+TEST(LibraryLifecycle, TheLibraryLoadedAgainPlaysAsBefore)
 {
     std::vector<float> renders[2];
     for (std::vector<float>& render : renders)
@@ -75,10 +75,10 @@ TEST(Lifecycle, TheLibraryLoadedAgainPlaysAsBefore)
         StartedInstance started(library, 512);
         render = renderShortPiece(started.instance);
     }
-    EXPECT_EQ(firstDifference(renders[0], renders[1]), -1);
+    EXPECT_TRUE(sameBits(renders[0], renders[1]));
 }
 
-TEST_F(LifecycleTest, InstancesCreatedAndClosedConcurrentlyOnEightThreads)
+TEST_F(Lifecycle, InstancesCreatedAndClosedConcurrentlyOnEightThreads)
 {
     constexpr int kThreads = 8;
     constexpr int kInstancesEach = 125;
@@ -110,23 +110,23 @@ TEST_F(LifecycleTest, InstancesCreatedAndClosedConcurrentlyOnEightThreads)
     RecordProperty("instances", kThreads * kInstancesEach);
 }
 
-TEST_F(LifecycleTest, RateAndBlockSizeBeforeOpenAreAnswered)
+TEST_F(Lifecycle, RateAndBlockSizeBeforeOpenAreAnswered)
 {
     PluginInstance instance(host, library.entry());
     EXPECT_EQ(instance.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f), 0);
     EXPECT_EQ(instance.dispatch(effSetBlockSize, 0, 64), 0);
     instance.start(48000.0f, 512);
-    EXPECT_EQ(firstDifference(renderShortPiece(instance), reference()), -1);
+    EXPECT_TRUE(sameBits(renderShortPiece(instance), reference()));
 }
 
-TEST_F(LifecycleTest, ProcessingBeforeResumePlaysAsAfterIt)
+TEST_F(Lifecycle, ProcessingBeforeResumePlaysAsAfterIt)
 {
     PluginInstance instance(host, library.entry());
-    EXPECT_EQ(firstDifference(renderShortPiece(instance), reference()), -1);
+    EXPECT_TRUE(sameBits(renderShortPiece(instance), reference()));
     EXPECT_EQ(host.countRequests(audioMasterWantMidi), 0);
 }
 
-TEST_F(LifecycleTest, MainsToggledHundredsOfTimesWhileNotesSoundKeepsThemSounding)
+TEST_F(Lifecycle, MainsToggledHundredsOfTimesWhileNotesSoundKeepsThemSounding)
 {
     constexpr int kToggles = 300;
     PluginInstance instance(host, library.entry());
@@ -150,12 +150,12 @@ TEST_F(LifecycleTest, MainsToggledHundredsOfTimesWhileNotesSoundKeepsThemSoundin
     GuardedProcessor processor(instance);
     const std::vector<float> output = renderTimeline(
         processor, instance, busyTimeline(kShortPiece, 2), kShortPiece, toggleAtBlock40);
-    EXPECT_EQ(firstDifference(output, reference()), -1);
+    EXPECT_TRUE(sameBits(output, reference()));
     // Each switch-on asks for MIDI again: the start's, the toggles' and the last.
     EXPECT_EQ(host.countRequests(audioMasterWantMidi), 1 + kToggles + 1);
 }
 
-TEST(Lifecycle, AHostThatNeverClosesCanUnloadAndLoadAgain)
+TEST(LibraryLifecycle, AHostThatNeverClosesCanUnloadAndLoadAgain)
 {
     {
         PluginLibrary library(QUELBOR_MODULE_PATH);

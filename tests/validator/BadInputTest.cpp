@@ -2,8 +2,10 @@
 // and out of order, hundreds of events per call, system-exclusive and unknown event types, empty
 // and null lists, and every dispatcher opcode from -10 to 200. Event lists and audio buffers lie
 // against guard pages.
-#include "host/EventList.h"
 #include "host/PluginLibrary.h"
+#include "tests/support/HostEvents.h"
+#include "tests/support/SameBits.h"
+#include "tests/support/TableRows.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +18,12 @@
 namespace
 {
 constexpr VstInt32 kBlock = 256;
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kNoteOff = 0x80;
 
 // Builds an event list; `none` leaves it empty.
 using ListBuilder = std::function<void(EventList&)>;
 const ListBuilder none = [](EventList&) {};
 
-class BadInputTest : public ::testing::Test
+class BadInput : public ::testing::Test
 {
 protected:
     // Two blocks on a fresh instance, `first` sent before the first block and `second` before
@@ -51,7 +51,7 @@ protected:
     PluginLibrary library{QUELBOR_MODULE_PATH};
 };
 
-TEST_F(BadInputTest, EveryStatusByteWithEveryDataByteThenAllNotesReleased)
+TEST_F(BadInput, EveryStatusByteWithEveryDataByteThenAllNotesReleased)
 {
     StartedInstance started(library, kBlock);
     GuardedProcessor& processor = started.processor;
@@ -69,36 +69,30 @@ struct EquivalentLists
     ListBuilder sameSecond; // what the bad list amounts to, in two blocks
 };
 
-// Note-ons at the offsets given.
-ListBuilder notesAt(std::vector<std::pair<VstInt32, unsigned char>> notes)
+// Builds the list of `events`, each at its frame as offset, when the case runs.
+ListBuilder listOf(std::vector<TimedEvent> events)
 {
-    return [notes](EventList& list)
+    return [events](EventList& list)
     {
-        for (const auto& [offset, note] : notes)
-            list.addMidi(offset, kNoteOn, note, 100);
+        for (const TimedEvent& event : events)
+            addEvent(list, event);
     };
 }
 
 // Event offsets outside the block are taken as its nearest edge.
 const EquivalentLists kOffsetCases[] = {
-    {"OneBeforeTheBlock", notesAt({{-1, 69}}), notesAt({{0, 69}}), none},
-    {"FarBeforeTheBlock", notesAt({{INT_MIN, 69}}), notesAt({{0, 69}}), none},
-    {"AtTheBlockEnd", notesAt({{kBlock, 69}}), none, notesAt({{0, 69}})},
-    {"FarBeyondTheBlock", notesAt({{INT_MAX, 69}}), none, notesAt({{0, 69}})},
-    {"BeyondThenBefore",
-     [](EventList& list)
-     {
-         list.addMidi(300, kNoteOn, 69, 100);
-         list.addMidi(-5, kNoteOff, 69);
-     },
-     none, none},
+    {"OneBeforeTheBlock", listOf({noteOn(-1, 69)}), listOf({noteOn(0, 69)}), none},
+    {"FarBeforeTheBlock", listOf({noteOn(INT_MIN, 69)}), listOf({noteOn(0, 69)}), none},
+    {"AtTheBlockEnd", listOf({noteOn(kBlock, 69)}), none, listOf({noteOn(0, 69)})},
+    {"FarBeyondTheBlock", listOf({noteOn(INT_MAX, 69)}), none, listOf({noteOn(0, 69)})},
+    {"BeyondThenBefore", listOf({noteOn(300, 69), noteOff(-5, 69)}), none, none},
 };
 
 // A list longer than the queue: only its first 255 MIDI events count, other types take no room.
 void noteOffsOfNothing(EventList& list, int count)
 {
     for (int i = 0; i < count; ++i)
-        list.addMidi(i % kBlock, kNoteOff, 1);
+        addEvent(list, noteOff(i % kBlock, 1));
 }
 
 void sysexDumps(EventList& list, int count)
@@ -112,14 +106,14 @@ const EquivalentLists kLongListCases[] = {
      [](EventList& list)
      {
          noteOffsOfNothing(list, 254);
-         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         addEvent(list, noteOn(kBlock - 1, 69));
      },
-     notesAt({{kBlock - 1, 69}}), none},
+     listOf({noteOn(kBlock - 1, 69)}), none},
     {"NoteOnAs256thMidiEvent",
      [](EventList& list)
      {
          noteOffsOfNothing(list, 255);
-         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         addEvent(list, noteOn(kBlock - 1, 69));
      },
      none, none},
     {"SysexTakesNoRoom",
@@ -127,19 +121,19 @@ const EquivalentLists kLongListCases[] = {
      {
          sysexDumps(list, 300);
          noteOffsOfNothing(list, 254);
-         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         addEvent(list, noteOn(kBlock - 1, 69));
          sysexDumps(list, 300);
      },
-     notesAt({{kBlock - 1, 69}}), none},
+     listOf({noteOn(kBlock - 1, 69)}), none},
     {"AThousandEvents",
      [](EventList& list)
      {
          noteOffsOfNothing(list, 254);
-         list.addMidi(kBlock - 1, kNoteOn, 69, 100);
+         addEvent(list, noteOn(kBlock - 1, 69));
          for (int i = 0; i < 745; ++i)
-             list.addMidi(0, kNoteOn, static_cast<unsigned char>(i % 128), 100);
+             addEvent(list, noteOn(0, i % 128));
      },
-     notesAt({{kBlock - 1, 69}}), none},
+     listOf({noteOn(kBlock - 1, 69)}), none},
 };
 
 VstEvent rawEvent(VstInt32 type, VstInt32 deltaFrames)
@@ -157,21 +151,15 @@ const EquivalentLists kEventTypeCases[] = {
      [](EventList& list)
      {
          list.addSysex(0, {'\xF0', '\x7E', '\x7F', '\x09', '\x01', '\xF7'});
-         list.addMidi(10, kNoteOn, 69, 100);
+         addEvent(list, noteOn(10, 69));
          list.addSysex(20, {});
          for (const VstInt32 type : {0, 2, 3, 4, 5, 7, -1, INT_MAX, INT_MIN})
              list.addRaw(rawEvent(type, 30));
-         list.addMidi(40, kNoteOn, 76, 100);
+         addEvent(list, noteOn(40, 76));
          list.addRaw(rawEvent(kVstSysExType, 50));
-         list.addMidi(60, kNoteOff, 69);
+         addEvent(list, noteOff(60, 69));
      },
-     [](EventList& list)
-     {
-         list.addMidi(10, kNoteOn, 69, 100);
-         list.addMidi(40, kNoteOn, 76, 100);
-         list.addMidi(60, kNoteOff, 69);
-     },
-     none},
+     listOf({noteOn(10, 69), noteOn(40, 76), noteOff(60, 69)}), none},
 };
 
 void PrintTo(const EquivalentLists& lists, std::ostream* out)
@@ -179,29 +167,24 @@ void PrintTo(const EquivalentLists& lists, std::ostream* out)
     *out << lists.name;
 }
 
-class EquivalentListsTest : public BadInputTest,
-                            public ::testing::WithParamInterface<EquivalentLists>
+class EquivalentListsTable : public BadInput, public ::testing::WithParamInterface<EquivalentLists>
 {
 };
 
-TEST_P(EquivalentListsTest, RenderAsTheirEquivalent)
+TEST_P(EquivalentListsTable, RenderAsTheirEquivalent)
 {
     const EquivalentLists& lists = GetParam();
     const std::vector<float> expected = renderTwoBlocks(lists.sameFirst, lists.sameSecond);
     for (const GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
-        EXPECT_EQ(firstDifference(renderTwoBlocks(lists.badFirst, none, edge), expected), -1);
+        EXPECT_TRUE(sameBits(renderTwoBlocks(lists.badFirst, none, edge), expected));
 }
 
-std::string caseName(const ::testing::TestParamInfo<EquivalentLists>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Offsets, EquivalentListsTest, ::testing::ValuesIn(kOffsetCases), caseName);
-INSTANTIATE_TEST_SUITE_P(LongLists, EquivalentListsTest, ::testing::ValuesIn(kLongListCases),
-                         caseName);
-INSTANTIATE_TEST_SUITE_P(EventTypes, EquivalentListsTest, ::testing::ValuesIn(kEventTypeCases),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Offsets, EquivalentListsTable, ::testing::ValuesIn(kOffsetCases),
+                         RowName());
+INSTANTIATE_TEST_SUITE_P(LongLists, EquivalentListsTable, ::testing::ValuesIn(kLongListCases),
+                         RowName());
+INSTANTIATE_TEST_SUITE_P(EventTypes, EquivalentListsTable, ::testing::ValuesIn(kEventTypeCases),
+                         RowName());
 
 // An offset earlier than the one before it steps the render back by `stepBack` frames to
 // `steppedTo`: the frames from there are rendered again, and the voices' counters, which do not
@@ -216,24 +199,14 @@ struct OutOfOrderList
 };
 
 const OutOfOrderList kOutOfOrderCases[] = {
-    {"LaterThenEarlier", notesAt({{200, 69}, {100, 76}}), notesAt({{200, 69}, {200, 76}}), 100,
-     100},
-    {"LaterEarlierBetween", notesAt({{200, 69}, {100, 76}, {150, 81}}),
-     notesAt({{200, 69}, {200, 76}, {250, 81}}), 100, 100},
-    {"TwiceBack", notesAt({{200, 69}, {100, 76}, {50, 81}}),
-     notesAt({{200, 69}, {200, 76}, {200, 81}}), 150, 50},
-    {"OffBeforeItsOn",
-     [](EventList& list)
-     {
-         list.addMidi(100, kNoteOn, 69, 100);
-         list.addMidi(50, kNoteOff, 69);
-     },
-     [](EventList& list)
-     {
-         list.addMidi(100, kNoteOn, 69, 100);
-         list.addMidi(100, kNoteOff, 69);
-     },
-     50, 50},
+    {"LaterThenEarlier", listOf({noteOn(200, 69), noteOn(100, 76)}),
+     listOf({noteOn(200, 69), noteOn(200, 76)}), 100, 100},
+    {"LaterEarlierBetween", listOf({noteOn(200, 69), noteOn(100, 76), noteOn(150, 81)}),
+     listOf({noteOn(200, 69), noteOn(200, 76), noteOn(250, 81)}), 100, 100},
+    {"TwiceBack", listOf({noteOn(200, 69), noteOn(100, 76), noteOn(50, 81)}),
+     listOf({noteOn(200, 69), noteOn(200, 76), noteOn(200, 81)}), 150, 50},
+    {"OffBeforeItsOn", listOf({noteOn(100, 69), noteOff(50, 69)}),
+     listOf({noteOn(100, 69), noteOff(100, 69)}), 50, 50},
 };
 
 void PrintTo(const OutOfOrderList& lists, std::ostream* out)
@@ -241,7 +214,7 @@ void PrintTo(const OutOfOrderList& lists, std::ostream* out)
     *out << lists.name;
 }
 
-class OutOfOrderTest : public BadInputTest, public ::testing::WithParamInterface<OutOfOrderList>
+class OutOfOrderTable : public BadInput, public ::testing::WithParamInterface<OutOfOrderList>
 {
 };
 
@@ -250,7 +223,7 @@ std::vector<float> slice(const std::vector<float>& samples, VstInt32 from, VstIn
     return std::vector<float>(samples.begin() + from, samples.begin() + to);
 }
 
-TEST_P(OutOfOrderTest, LaterRendersOverwriteTheFramesSteppedBackOver)
+TEST_P(OutOfOrderTable, LaterRendersOverwriteTheFramesSteppedBackOver)
 {
     const OutOfOrderList& lists = GetParam();
     const VstInt32 longer = kBlock + lists.stepBack;
@@ -259,19 +232,14 @@ TEST_P(OutOfOrderTest, LaterRendersOverwriteTheFramesSteppedBackOver)
     for (const GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
     {
         const std::vector<float> output = renderTwoBlocks(lists.list, none, edge);
-        EXPECT_EQ(
-            firstDifference(slice(output, 0, lists.steppedTo), slice(inOrder, 0, lists.steppedTo)),
-            -1);
-        EXPECT_EQ(
-            firstDifference(slice(output, lists.steppedTo, 2 * kBlock),
-                            slice(inOrder, lists.steppedTo + lists.stepBack, longer + kBlock)),
-            -1);
+        EXPECT_TRUE(sameBitsAt(output, 0, slice(inOrder, 0, lists.steppedTo)));
+        EXPECT_TRUE(sameBitsAt(output, lists.steppedTo,
+                               slice(inOrder, lists.steppedTo + lists.stepBack, longer + kBlock)));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, OutOfOrderTest, ::testing::ValuesIn(kOutOfOrderCases),
-                         [](const ::testing::TestParamInfo<OutOfOrderList>& info)
-                         { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Offsets, OutOfOrderTable, ::testing::ValuesIn(kOutOfOrderCases),
+                         RowName());
 
 // A list with no events replaces a list sent before it, like any other list.
 struct EmptyList
@@ -303,33 +271,29 @@ void PrintTo(const EmptyList& list, std::ostream* out)
     *out << list.name;
 }
 
-class EmptyListTest : public BadInputTest, public ::testing::WithParamInterface<EmptyList>
+class EmptyListTable : public BadInput, public ::testing::WithParamInterface<EmptyList>
 {
 };
 
-TEST_P(EmptyListTest, DropsTheListSentBeforeIt)
+TEST_P(EmptyListTable, DropsTheListSentBeforeIt)
 {
     StartedInstance started(library, kBlock);
     GuardedProcessor& processor = started.processor;
-    EventList first;
-    first.addMidi(0, kNoteOn, 69, 100);
+    EventList first = eventList({noteOn(0, 69)});
     processor.sendEvents(first.events());
     std::vector<float> output = processor.render(kBlock, {});
 
-    EventList replaced;
-    replaced.addMidi(0, kNoteOn, 76, 100);
+    EventList replaced = eventList({noteOn(0, 76)});
     processor.sendEvents(replaced.events());
     // A guarded copy: reading even the first pointer of an empty list faults.
     processor.sendEvents(GetParam().list());
     const std::vector<float> second = processor.render(kBlock, {});
     output.insert(output.end(), second.begin(), second.end());
 
-    EXPECT_EQ(firstDifference(output, renderTwoBlocks(notesAt({{0, 69}}), none)), -1);
+    EXPECT_TRUE(sameBits(output, renderTwoBlocks(listOf({noteOn(0, 69)}), none)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Validator, EmptyListTest, ::testing::ValuesIn(kEmptyLists),
-                         [](const ::testing::TestParamInfo<EmptyList>& info)
-                         { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Lists, EmptyListTable, ::testing::ValuesIn(kEmptyLists), RowName());
 
 // The answers that are not 0; every other opcode from -10 to 200 answers 0.
 VstIntPtr expectedAnswer(VstInt32 opcode)
@@ -352,7 +316,7 @@ constexpr VstInt32 kHighestOpcode = 200;
 constexpr std::size_t kHostBufferBytes = 256;
 constexpr char kUntouched = '\xA5';
 
-TEST_F(BadInputTest, EveryOpcodeAnswersAndLeavesTheHostsBufferAlone)
+TEST_F(BadInput, EveryOpcodeAnswersAndLeavesTheHostsBufferAlone)
 {
     StartedInstance started(library, 512);
     PluginInstance& instance = started.instance;
@@ -386,9 +350,8 @@ TEST_F(BadInputTest, EveryOpcodeAnswersAndLeavesTheHostsBufferAlone)
     // Afterwards the instance, left with rate and block size 0 and switched off, still plays.
     instance.start(44100.0f, 512);
     const std::vector<TimedEvent> timeline = busyTimeline(44100, 3);
-    EXPECT_EQ(firstDifference(
-                  renderTimeline(started.processor, instance, timeline, 44100, fixedBlocks(512)),
-                  referenceRender(library, timeline, 44100)),
-              -1);
+    EXPECT_TRUE(
+        sameBits(renderTimeline(started.processor, instance, timeline, 44100, fixedBlocks(512)),
+                 referenceRender(library, timeline, 44100)));
 }
 } // namespace
