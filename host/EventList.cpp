@@ -29,6 +29,18 @@ void EventList::addSysex(VstInt32 deltaFrames, const std::vector<char>& dump)
     order.push_back(reinterpret_cast<VstEvent*>(&sysexEvents.back()));
 }
 
+void EventList::addBytes(VstInt32 deltaFrames, const std::vector<unsigned char>& bytes)
+{
+    if (!bytes.empty() && bytes[0] == 0xF0)
+    {
+        addSysex(deltaFrames, std::vector<char>(bytes.begin(), bytes.end()));
+        return;
+    }
+    const auto byteAt = [&bytes](std::size_t i) -> unsigned char
+    { return i < bytes.size() ? bytes[i] : 0; };
+    addMidi(deltaFrames, byteAt(0), byteAt(1), byteAt(2));
+}
+
 void EventList::addRaw(const VstEvent& event)
 {
     rawEvents.push_back(event);

@@ -20,6 +20,9 @@ public:
                  unsigned char data2 = 0);
     // A system-exclusive dump, F0 ... F7 included.
     void addSysex(VstInt32 deltaFrames, const std::vector<char>& dump);
+    // A message given as its bytes: a system-exclusive event for a dump that starts with F0,
+    // otherwise a MIDI event of the first three bytes (0 for any missing).
+    void addBytes(VstInt32 deltaFrames, const std::vector<unsigned char>& bytes);
     // Any record as it stands, of any type.
     void addRaw(const VstEvent& event);
     void clear();

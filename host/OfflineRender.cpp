@@ -15,18 +15,6 @@ constexpr VstInt32 kMaxChannels = 64;
 // channels have been seen touching both; buffers are never narrower than this.
 constexpr VstInt32 kMinBufferChannels = 2;
 
-void addEvent(EventList& list, VstInt32 deltaFrames, const std::vector<unsigned char>& bytes)
-{
-    if (!bytes.empty() && bytes[0] == 0xF0)
-    {
-        list.addSysex(deltaFrames, std::vector<char>(bytes.begin(), bytes.end()));
-        return;
-    }
-    const auto byteAt = [&bytes](std::size_t i) -> unsigned char
-    { return i < bytes.size() ? bytes[i] : 0; };
-    list.addMidi(deltaFrames, byteAt(0), byteAt(1), byteAt(2));
-}
-
 // The end of the block that starts at `start`: a full block, unless the events due before it
 // are more than one block may carry; then the block stops at the first event that does not
 // fit. Events piled on one frame beyond the limit get blocks of zero frames.
@@ -94,9 +82,9 @@ RenderStats renderOffline(PluginInstance& instance, const std::vector<TimedEvent
         while (next < events.size() && list.size() < settings.maxEventsPerBlock &&
                (events[next].frame < end || (end == start && events[next].frame == start)))
         {
-            addEvent(list,
-                     static_cast<VstInt32>(std::max<std::int64_t>(events[next].frame - start, 0)),
-                     events[next].bytes);
+            list.addBytes(
+                static_cast<VstInt32>(std::max<std::int64_t>(events[next].frame - start, 0)),
+                events[next].bytes);
             ++next;
         }
         if (!list.empty())

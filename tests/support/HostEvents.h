@@ -38,16 +38,7 @@ inline TimedEvent sysex(std::int64_t frame)
 // event, anything else as a MIDI event.
 inline void addEvent(EventList& list, const TimedEvent& event)
 {
-    const auto offset = static_cast<VstInt32>(event.frame);
-    const std::vector<unsigned char>& bytes = event.bytes;
-    if (!bytes.empty() && bytes[0] == 0xF0)
-    {
-        list.addSysex(offset, std::vector<char>(bytes.begin(), bytes.end()));
-        return;
-    }
-    const auto byteAt = [&bytes](std::size_t i) -> unsigned char
-    { return i < bytes.size() ? bytes[i] : 0; };
-    list.addMidi(offset, byteAt(0), byteAt(1), byteAt(2));
+    list.addBytes(static_cast<VstInt32>(event.frame), event.bytes);
 }
 
 // One block's host list holding `events` in their order.
