@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace
@@ -43,6 +44,15 @@ Quelbor::Quelbor(audioMasterCallback audioMaster)
     setNumInputs(kNumChannels);
     setNumOutputs(kNumChannels);
     setUniqueID(kUniqueId);
+}
+
+VstInt32 Quelbor::canDo(char* capability)
+{
+    if (capability == nullptr)
+        return 0;
+    const bool takesMidi = std::strcmp(capability, "receiveVstEvents") == 0 ||
+                           std::strcmp(capability, "receiveVstMidiEvent") == 0;
+    return takesMidi ? 1 : 0;
 }
 
 VstInt32 Quelbor::processEvents(VstEvents* events)

@@ -57,19 +57,37 @@ TEST_F(ModuleDispatcher, AnswersWhatItIs)
     EXPECT_EQ(instance.dispatch(effGetVstVersion), 2400);
 }
 
-TEST_F(ModuleDispatcher, CanDoNothingItIsAsked)
+// Hosts that ask before routing MIDI must hear yes to exactly the two input capabilities; to
+// anything else, near misses included, the answer stays "don't know".
+TEST_F(ModuleDispatcher, SaysYesOnlyToMidiInput)
 {
     PluginInstance instance(host, library.entry());
-    std::string longest(1000, 'x');
-    const char* const capabilities[] = {
-        "receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo",
-        "sendVstEvents",    "sendVstMidiEvent",    "offline",
-        "bypass",           "midiProgramNames",    "",
-        longest.c_str()};
-    for (const char* capability : capabilities)
+    const std::string longest(1000, 'x');
+    const struct
     {
-        SCOPED_TRACE(capability);
-        EXPECT_EQ(instance.dispatch(effCanDo, 0, 0, const_cast<char*>(capability)), 0);
+        const char* capability;
+        VstIntPtr answer;
+    } rows[] = {
+        {"receiveVstEvents", 1},
+        {"receiveVstMidiEvent", 1},
+        {"receiveVstTimeInfo", 0},
+        {"sendVstEvents", 0},
+        {"sendVstMidiEvent", 0},
+        {"offline", 0},
+        {"bypass", 0},
+        {"midiProgramNames", 0},
+        {"", 0},
+        {"receiveVstEvent", 0},
+        {"receiveVstEventsX", 0},
+        {"ReceiveVstEvents", 0},
+        {"receiveVstMidiEvents", 0},
+        {"receiveVstMidiEvent ", 0},
+        {longest.c_str(), 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.capability);
+        EXPECT_EQ(instance.dispatch(effCanDo, 0, 0, const_cast<char*>(row.capability)), row.answer);
     }
     EXPECT_EQ(instance.dispatch(effCanDo, 0, 0, nullptr), 0);
 }
