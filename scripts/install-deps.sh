@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a task: `build` (the plug-in, the tools and
-# the tests), `test` (everything the full test run uses) or `bench` (the benchmarks and their
-# instruction counts). Uses sudo when not run as root. apt-get's output is shown only if it fails.
+# the tests), `test` (everything the full test run uses), `bench` (the benchmarks and their
+# instruction counts) or `package` (the Debian package and its checks). Uses sudo when not run as
+# root. apt-get's output is shown only if it fails.
 set -euo pipefail
 
 # binutils' nm and readelf read the built module's tables in its tests.
@@ -14,13 +15,16 @@ build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev lib
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
     wine64 ardour python3)
 bench_packages=("${build_packages[@]}" valgrind)
+# The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian.
+package_packages=(debhelper dpkg-dev lintian cmake make g++ binutils pkg-config libsndfile1-dev)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
 bench) wanted=("${bench_packages[@]}") ;;
+package) wanted=("${package_packages[@]}") ;;
 *)
-    echo "usage: $0 [build|test|bench]" >&2
+    echo "usage: $0 [build|test|bench|package]" >&2
     exit 2
     ;;
 esac

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine and runs every test: the normal build, the sanitizer builds and a
-# bounded fuzzing run.
+# Sets up a fresh machine and runs every test: the normal build, the Debian package, the sanitizer
+# builds, a bounded fuzzing run and the Windows build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/test-package.sh build
 scripts/test-sanitizers.sh
 scripts/fuzz.sh 60
 scripts/test-windows.sh build-windows build

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the Debian package (scripts/package.sh, which fails on a lintian error or warning) and
+# checks what it holds, unpacked into a temporary root rather than installed: its exact file list,
+# no build paths in any file, the modules' exports, and the packaged tool rendering the demo with
+# the packaged plug-in bit for bit as the build in build/ (or the folder given) does. Skipped,
+# saying why, where the packaging tools cannot be installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+
+fail() {
+    echo "test-package: $*" >&2
+    exit 1
+}
+
+[ -x "$build_dir/quelbor-render" ] || fail "no $build_dir/quelbor-render: build it first"
+if ! scripts/install-deps.sh package; then
+    echo "test-package: skipped, since the packaging tools could not be installed (above)"
+    exit 0
+fi
+
+deb=$(scripts/package.sh | tail -n 1)
+echo "test-package: built $deb, with no lintian error or warning"
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+
+expected=tests/package/files.txt
+diff -u "$expected" <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sort) ||
+    fail "the package's files (+) are not those of $expected (-)"
+
+# The build ran in build-deb/ inside this folder: a file naming either would not work elsewhere.
+while IFS= read -r -d '' file; do
+    case $file in
+    *.gz) reader=(zcat) ;;
+    *) reader=(cat) ;;
+    esac
+    ! "${reader[@]}" "$file" | grep -qaF "$PWD" || fail "${file#"$root"} names the build folder $PWD"
+done < <(find "$root" -type f -print0)
+
+cmake -DMODULE="$root/usr/lib/vst/Quelbor.so" -DBUILD_DIR="$root/usr/lib/vst" -DNM=nm \
+    -DREADELF=readelf -P tests/plugin/CheckModule.cmake
+
+tool=$root/usr/bin/quelbor-render
+"$tool" --info | grep -qxF "plug-in:     $root/usr/lib/vst/Quelbor.so" ||
+    fail "the packaged tool does not load the packaged plug-in by default: $("$tool" --info | head -n 1)"
+packaged_version=$(dpkg-deb -f "$deb" Version)
+[ "$("$tool" --version)" = "quelbor-render ${packaged_version%-*}" ] ||
+    fail "package version $packaged_version, but the packaged tool says: $("$tool" --version)"
+# libsndfile stamps the PEAK chunk of a float WAV file with the second it was written in; every
+# other byte, every sample included, must be the same.
+clear_peak_time() {
+    local peak
+    peak=$(grep -obUaF PEAK "$1" | head -n 1 | cut -d: -f1)
+    [ -n "$peak" ] || fail "$1 has no PEAK chunk"
+    printf '\0\0\0\0' | dd of="$1" bs=1 seek=$((peak + 12)) conv=notrunc status=none
+}
+"$tool" --quiet examples/demo.mid "$root/packaged.wav"
+"$build_dir/quelbor-render" --quiet examples/demo.mid "$root/built.wav"
+clear_peak_time "$root/packaged.wav"
+clear_peak_time "$root/built.wav"
+cmp "$root/packaged.wav" "$root/built.wav" ||
+    fail "the packaged tool and plug-in render examples/demo.mid otherwise than $build_dir/ does"
+echo "test-package: the packaged tool and plug-in render examples/demo.mid as $build_dir/ does, bit for bit"
