@@ -5,9 +5,10 @@
 # root. apt-get's output is shown only if it fails.
 set -euo pipefail
 
-# binutils' nm and readelf read the built module's tables in its tests.
+# binutils' nm and readelf read the built module's tables in its tests; lv2-dev holds the LV2
+# headers the LV2 plug-in is built with.
 build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev)
+    libsndfile1-dev lv2-dev)
 # clang and its runtimes build the sanitizer and fuzzing builds, and llvm symbolizes their
 # reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
