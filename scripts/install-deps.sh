@@ -17,7 +17,8 @@ test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 go
     wine64 ardour python3)
 bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian.
-package_packages=(debhelper dpkg-dev lintian cmake make g++ binutils pkg-config libsndfile1-dev)
+package_packages=(debhelper dpkg-dev lintian cmake make g++ binutils pkg-config libsndfile1-dev
+    lv2-dev)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;

@@ -29,20 +29,22 @@ expected=tests/package/files.txt
 diff -u "$expected" <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sort) ||
     fail "the package's files (+) are not those of $expected (-)"
 
-# The build ran in build-deb/ inside this folder: a file naming either would not work elsewhere.
+# The build ran in build-deb/ inside this folder: a file naming it would not work elsewhere.
+# zgrep reads the compressed files (the manual page, the changelog) as well as the others.
+top=$(pwd -P)
 while IFS= read -r -d '' file; do
-    case $file in
-    *.gz) reader=(zcat) ;;
-    *) reader=(cat) ;;
-    esac
-    ! "${reader[@]}" "$file" | grep -qaF "$PWD" || fail "${file#"$root"} names the build folder $PWD"
+    ! zgrep -qaF -- "$top" "$file" || fail "${file#"$root"} names the build folder $top"
 done < <(find "$root" -type f -print0)
 
-cmake -DMODULE="$root/usr/lib/vst/Quelbor.so" -DBUILD_DIR="$root/usr/lib/vst" -DNM=nm \
-    -DREADELF=readelf -P tests/plugin/CheckModule.cmake
+check_module() {
+    cmake -DMODULE="$root/$1/Quelbor.so" -DBUILD_DIR="$root/$1" -DEXPORTS="$2" -DNM=nm \
+        -DREADELF=readelf -P tests/plugin/CheckModule.cmake
+}
+check_module usr/lib/vst "VSTPluginMain;main"
+check_module usr/lib/lv2/Quelbor.lv2 lv2_descriptor
 
 tool=$root/usr/bin/quelbor-render
-"$tool" --info | grep -qxF "plug-in:     $root/usr/lib/vst/Quelbor.so" ||
+"$tool" --info | grep -xF "plug-in:     $root/usr/lib/vst/Quelbor.so" >/dev/null ||
     fail "the packaged tool does not load the packaged plug-in by default: $("$tool" --info | head -n 1)"
 packaged_version=$(dpkg-deb -f "$deb" Version)
 [ "$("$tool" --version)" = "quelbor-render ${packaged_version%-*}" ] ||
@@ -51,7 +53,8 @@ packaged_version=$(dpkg-deb -f "$deb" Version)
 # other byte, every sample included, must be the same.
 clear_peak_time() {
     local peak
-    peak=$(grep -obUaF PEAK "$1" | head -n 1 | cut -d: -f1)
+    peak=$(grep -obUaF -m 1 PEAK "$1" | cut -d: -f1)
+    peak=${peak%%$'\n'*}
     [ -n "$peak" ] || fail "$1 has no PEAK chunk"
     printf '\0\0\0\0' | dd of="$1" bs=1 seek=$((peak + 12)) conv=notrunc status=none
 }

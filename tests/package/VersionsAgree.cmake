@@ -1,14 +1,14 @@
-# The project's version (CMakeLists.txt) is the only one written by hand: the module's package
-# metadata, `quelbor-render --version` and the manual page are made from it, and debian/changelog
-# must name it as the upstream part of the package's version.
+# The project's version (CMakeLists.txt) is the only one written by hand: the modules' package
+# metadata, `quelbor-render --version`, the manual page and the LV2 description are made from it,
+# and debian/changelog must name it as the upstream part of the package's version.
 #
-#   cmake -DVERSION=<project version> -DMODULE=<Quelbor.so> -DREADELF=<readelf>
-#         -DRENDER=<quelbor-render> -DPAGE=<quelbor-render.1> -DCHANGELOG=<debian/changelog>
-#         -P VersionsAgree.cmake
+#   cmake -DVERSION=<project version> -DMODULES=<Quelbor.so files> -DREADELF=<readelf>
+#         -DRENDER=<quelbor-render> -DPAGE=<quelbor-render.1> -DLV2_DESCRIPTION=<Quelbor.ttl>
+#         -DCHANGELOG=<debian/changelog> -P VersionsAgree.cmake
 set(problems "")
 
-function(compare what found)
-    if(NOT found STREQUAL VERSION)
+function(compare what found expected)
+    if(NOT found STREQUAL expected)
         set(problems "${problems}\n  ${what} says \"${found}\"" PARENT_SCOPE)
     endif()
 endfunction()
@@ -21,22 +21,31 @@ function(first_match variable regex text)
     endif()
 endfunction()
 
-execute_process(COMMAND ${READELF} --notes ${MODULE} OUTPUT_VARIABLE notes)
-first_match(module "Packaging Metadata: {[^\n]*\"version\":\"([^\"]*)\"" "${notes}")
-compare("${MODULE}'s package metadata" "${module}")
+foreach(module IN LISTS MODULES)
+    execute_process(COMMAND ${READELF} --notes ${module} OUTPUT_VARIABLE notes)
+    first_match(metadata "Packaging Metadata: {[^\n]*\"version\":\"([^\"]*)\"" "${notes}")
+    compare("${module}'s package metadata" "${metadata}" ${VERSION})
+endforeach()
 
 execute_process(COMMAND ${RENDER} --version OUTPUT_VARIABLE printed)
 first_match(render "^quelbor-render ([^\n]*)\n$" "${printed}")
-compare("${RENDER} --version" "${render}")
+compare("${RENDER} --version" "${render}" ${VERSION})
 
 file(STRINGS ${PAGE} title REGEX "^\\.TH ")
 first_match(page "\"Quelbor ([^\"]*)\"" "${title}")
-compare("the title line of ${PAGE}" "${page}")
+compare("the title line of ${PAGE}" "${page}" ${VERSION})
+
+# LV2 versions have no major part: a new major version would be a new plug-in.
+file(READ ${LV2_DESCRIPTION} description)
+first_match(minor "lv2:minorVersion ([0-9]+) ;" "${description}")
+first_match(micro "lv2:microVersion ([0-9]+) ;" "${description}")
+string(REGEX MATCH "[0-9]+\\.[0-9]+$" minor_and_micro ${VERSION})
+compare("${LV2_DESCRIPTION}, as minor.micro," "${minor}.${micro}" ${minor_and_micro})
 
 # The newest entry comes first; after the upstream version, the Debian revision.
 file(STRINGS ${CHANGELOG} entry LIMIT_COUNT 1)
 first_match(changelog "^quelbor \\(([^)]*)-[^)-]+\\) " "${entry}")
-compare("the newest entry of ${CHANGELOG}" "${changelog}")
+compare("the newest entry of ${CHANGELOG}" "${changelog}" ${VERSION})
 
 if(problems)
     message(FATAL_ERROR "the project's version is ${VERSION}, but:${problems}")

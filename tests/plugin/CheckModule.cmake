@@ -2,7 +2,7 @@
 # it exports and what it needs.
 #
 #   cmake -DMODULE=<file> -DBUILD_DIR=<top of the build folder> -DNM=<nm> -DREADELF=<readelf>
-#         -P CheckModule.cmake
+#         [-DEXPORTS=<its entries, sorted; default VSTPluginMain;main>] -P CheckModule.cmake
 
 set(problems "")
 
@@ -41,8 +41,11 @@ foreach(line IN LISTS symbol_lines)
     list(APPEND exported "${symbol}")
 endforeach()
 list(SORT exported)
-if(NOT exported STREQUAL "VSTPluginMain;main")
-    complain("exports [${exported}] instead of exactly [VSTPluginMain;main]")
+if(NOT DEFINED EXPORTS)
+    set(EXPORTS "VSTPluginMain;main")
+endif()
+if(NOT exported STREQUAL EXPORTS)
+    complain("exports [${exported}] instead of exactly [${EXPORTS}]")
 endif()
 
 # The C++ runtime's exception support allocates an emergency pool when the module is loaded and
