@@ -9,6 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh package
+git rev-parse --git-dir >/dev/null 2>&1 || {
+    echo "package: $PWD is not a git checkout, whose files package.sh would know" >&2
+    exit 1
+}
 
 out=build-deb
 version=$(dpkg-parsechangelog -S Version)

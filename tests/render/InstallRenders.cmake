@@ -1,12 +1,13 @@
-# `cmake --install` into a fresh prefix: the plug-in lands in lib/vst, the tool in bin, and the
-# installed tool finds the installed plug-in by default and renders the demo with it.
+# `cmake --install` into a fresh prefix: the plug-in lands in lib/vst, the tool in bin and its
+# manual page in share/man/man1, and the installed tool finds the installed plug-in by default and
+# renders the demo with it.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
     OUTPUT_QUIET RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(installed bin/quelbor-render lib/vst/Quelbor.so)
+foreach(installed bin/quelbor-render lib/vst/Quelbor.so share/man/man1/quelbor-render.1)
     if(NOT EXISTS ${PREFIX}/${installed})
         message(FATAL_ERROR "${installed} was not installed")
     endif()
