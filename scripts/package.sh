@@ -23,15 +23,16 @@ mkdir -p "$source_dir"
 # out (the build folders) and what was deleted.
 git ls-files -z --cached --others --exclude-standard |
     while IFS= read -r -d '' file; do
-        [ -e "$file" ] && printf '%s\0' "$file"
+        if [ -e "$file" ]; then printf '%s\0' "$file"; fi
     done |
     tar --null --files-from=- -cf - | tar -xf - -C "$source_dir"
 
 echo "Building the Debian package in $out/"
 log=$out/build.log
-# Only the plug-ins and the tool are compiled (debian/rules), so there is nothing to check there.
-if ! (cd "$source_dir" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc)}" \
-    dpkg-buildpackage -b -us -uc) >"$log" 2>&1; then
+# debhelper compiles on one core unless told otherwise.
+options=${DEB_BUILD_OPTIONS:-}
+[[ $options == *parallel=* ]] || options="$options parallel=$(nproc)"
+if ! (cd "$source_dir" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -b -us -uc) >"$log" 2>&1; then
     cat "$log" >&2
     echo "package: dpkg-buildpackage failed (its output is above, and in $log)" >&2
     exit 1

@@ -21,9 +21,12 @@ function(first_match variable regex text)
     endif()
 endfunction()
 
+# The note's text as a string, which GNU's readelf and LLVM's both show (only GNU's decodes the
+# note).
 foreach(module IN LISTS MODULES)
-    execute_process(COMMAND ${READELF} --notes ${module} OUTPUT_VARIABLE notes)
-    first_match(metadata "Packaging Metadata: {[^\n]*\"version\":\"([^\"]*)\"" "${notes}")
+    execute_process(COMMAND ${READELF} --string-dump=.note.package ${module}
+        OUTPUT_VARIABLE notes ERROR_QUIET)
+    first_match(metadata "{[^\n]*\"version\":\"([^\"]*)\"" "${notes}")
     compare("${module}'s package metadata" "${metadata}" ${VERSION})
 endforeach()
 
