@@ -19,7 +19,7 @@ if ! scripts/install-deps.sh package; then
     exit 0
 fi
 
-deb=$(scripts/package.sh | tail -n 1)
+deb=$(scripts/package.sh | tee /dev/stderr | tail -n 1)
 echo "test-package: built $deb, with no lintian error or warning"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
