@@ -29,6 +29,12 @@ expected=tests/package/files.txt
 diff -u "$expected" <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sort) ||
     fail "the package's files (+) are not those of $expected (-)"
 
+# debhelper computes them from what the files are linked with: the modules need only the C
+# library, the tool libsndfile and the C++ runtime besides.
+depends=$(dpkg-deb -f "$deb" Depends | sed -E 's/ \([^)]*\)//g')
+[ "$depends" = "libc6, libgcc-s1, libsndfile1, libstdc++6" ] ||
+    fail "the package depends on $depends, not on libc6, libgcc-s1, libsndfile1, libstdc++6"
+
 # The build ran in build-deb/ inside this folder: a file naming it would not work elsewhere.
 # zgrep reads the compressed files (the manual page, the changelog) as well as the others.
 top=$(pwd -P)
