@@ -11,7 +11,8 @@
 #include "midi/IntTypes.h"
 #include "midi/MidiControllers.h"
 #include "midi/PackedMidiMsg.h"
-#include "vst/VstInterface.h"
+
+struct VstMidiEvent; // vst/VstInterface.h; only CMidiMsg.cpp reads its fields
 
 class CMidiMsg
 {
