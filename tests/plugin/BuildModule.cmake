@@ -1,8 +1,12 @@
-# Builds the plug-in module alone, in a build folder and build type of its own, so that its file
-# can be checked as that build leaves it.
+# Builds a plug-in module alone (the VST module unless TARGET names another), in a build folder
+# and build type of its own, so that its file can be checked as that build leaves it.
 #
 #   cmake -DSOURCE_DIR=<top of the sources> -DBUILD_DIR=<folder> -DBUILD_TYPE=<type>
-#         -DGENERATOR=<generator> -DCXX_COMPILER=<compiler> -P BuildModule.cmake
+#         -DGENERATOR=<generator> -DCXX_COMPILER=<compiler> [-DTARGET=<target>] -P BuildModule.cmake
+
+if(NOT TARGET)
+    set(TARGET Quelbor)
+endif()
 
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G "${GENERATOR}"
@@ -12,7 +16,7 @@ execute_process(
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "configuring a ${BUILD_TYPE} build in ${BUILD_DIR} failed")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target Quelbor
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target "${TARGET}"
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "building the module in ${BUILD_DIR} failed")
