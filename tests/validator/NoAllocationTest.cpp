@@ -7,7 +7,7 @@
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
-#include "tests/lv2/Lv2Host.h"
+#include "tests/lv2/Lv2Runs.h"
 #include "tests/validator/ProcessingCases.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +176,8 @@ TEST(NoAllocation, NoneDuringTheLv2Run)
     {
         std::vector<float> left(run.frames);
         std::vector<float> right(run.frames);
-        instance.setEvents(run.events);
+        const GuardedSequence sequence(builtPlugin().urids(), run.events);
+        instance.connectSequence(sequence.get());
         instance.connectOutputs(left.data(), right.data());
         counter.enter();
         instance.run(run.frames);

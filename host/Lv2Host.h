@@ -1,18 +1,15 @@
-// A small LV2 host on lilv, as LV2 hosts are built: it finds the plug-in by its URI among the
-// bundles of a folder given as the LV2 path, offers urid:map, and runs instances with atom
-// sequences written by the atom forge.
+// A small LV2 host on lilv, as LV2 hosts are built: it finds a plug-in by its URI among the
+// bundles of the folders of an LV2 path, offers urid:map, writes input sequences with the atom
+// forge and runs instances.
 #pragma once
-
-#include "host/OfflineRender.h"
-#include "tests/support/GuardedBuffer.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/midi/midi.h>
 #include <lv2/urid/urid.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +37,13 @@ private:
     LV2_URID_Map lv2Map;
 };
 
+// The bytes a sequence of `events` takes, header included.
+std::size_t sequenceBytes(const std::vector<SequenceEvent>& events);
+// Writes `events` as an atom sequence into `memory`, sequenceBytes(events) long and aligned to 8
+// bytes; throws std::runtime_error when it does not fit.
+void writeSequence(UridMap& urids, const std::vector<SequenceEvent>& events, void* memory,
+                   std::size_t bytes);
+
 class Lv2Plugin
 {
 public:
@@ -54,7 +58,7 @@ public:
     // A node for `uri`, freed with this object.
     const LilvNode* node(const char* uri);
     UridMap& urids() { return map; }
-    // What every host here offers: urid:map.
+    // What this host offers: urid:map.
     const LV2_Feature* const* features() const { return offered; }
 
 private:
@@ -66,15 +70,12 @@ private:
     const LV2_Feature* offered[2];
 };
 
-// The built bundle, in the tests' own LV2 path: a folder that holds it and LV2's core
-// description, which names the plug-in classes.
-Lv2Plugin& builtPlugin();
-
+// An instance of a plug-in of one MIDI sequence input (port 0) and two audio outputs (ports 1
+// and 2); deactivated, if active, and freed with this object.
 class Lv2Instance
 {
 public:
-    // Instantiates the plug-in with the host's features; throws std::runtime_error when it
-    // returns no instance.
+    // Throws std::runtime_error when the plug-in returns no instance.
     explicit Lv2Instance(Lv2Plugin& plugin, double sampleRate = 44100.0);
     ~Lv2Instance();
     Lv2Instance(const Lv2Instance&) = delete;
@@ -82,37 +83,12 @@ public:
 
     void activate();
     void deactivate();
-    // Writes the input sequence of the next runs into memory of its own, read-only and against a
-    // guard page, so that a plug-in reading past its end or writing it faults.
-    void setEvents(const std::vector<SequenceEvent>& events);
+    void connectSequence(const LV2_Atom_Sequence* sequence);
     void connectOutputs(float* left, float* right);
     // Only the plug-in's run(): nothing of this host's own happens in the call.
-    void run(std::uint32_t frames);
+    void run(std::uint32_t frames) { lilv_instance_run(instance, frames); }
 
 private:
-    Lv2Plugin& owner;
     LilvInstance* instance;
-    std::unique_ptr<GuardedMemory> sequence;
     bool active = false;
 };
-
-// One run(): its frame count and its input sequence.
-struct Lv2Run
-{
-    std::uint32_t frames;
-    std::vector<SequenceEvent> events;
-};
-
-// `events` (frames from the start of the piece) in runs of `runFrames` frames, the last one cut
-// to end at `totalFrames`; each event goes in the run that holds its frame.
-std::vector<Lv2Run> inRunsOf(std::uint32_t runFrames, std::int64_t totalFrames,
-                             const std::vector<TimedEvent>& events);
-
-// The MIDI messages of `runs` as one timeline, each at its run's start plus its frame, in order.
-std::vector<TimedEvent> midiTimeline(const std::vector<Lv2Run>& runs);
-
-std::int64_t totalFrames(const std::vector<Lv2Run>& runs);
-
-// Plays `runs` through a started instance, each into output buffers of its own whose `edge`
-// touches a guard page and whose frames hold NaN beforehand.
-RenderResult renderRuns(Lv2Instance& instance, const std::vector<Lv2Run>& runs, GuardedEdge edge);
