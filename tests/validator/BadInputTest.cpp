@@ -255,7 +255,8 @@ const VstEvents kMostNegativeCount{INT_MIN, 0, {}};
 const EmptyList kEmptyLists[] = {
     {"Null", []() -> const VstEvents* { return nullptr; }},
     {"NoEvents", [] { return &kNoEvents; }},
-    // Our host library's own empty list, which once handed memcpy a null source.
+    // Our host library's list with nothing added; under the sanitizers, making it from an empty
+    // array must also pass no null pointer to a copy.
     {"EmptyHostList",
      []() -> const VstEvents*
      {
