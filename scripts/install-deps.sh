@@ -6,16 +6,16 @@
 set -euo pipefail
 
 # binutils' nm and readelf read the built module's tables in its tests; lv2-dev holds the LV2
-# headers the LV2 plug-in is built with.
+# headers the LV2 plug-in is built with, and its tests load it through lilv (liblilv-dev).
 build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev lv2-dev)
+    libsndfile1-dev lv2-dev liblilv-dev)
 # clang and its runtimes build the sanitizer and fuzzing builds, and llvm symbolizes their
 # reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
 # host of the Ardour test; python3 runs the demo's generator; clang-format checks the sources'
-# formatting.
+# formatting; lilv-utils' lv2ls and lv2info list and describe the LV2 bundle.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3 clang-format)
+    wine64 ardour python3 clang-format lilv-utils)
 bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian.
 package_packages=(debhelper dpkg-dev lintian cmake make g++ binutils pkg-config libsndfile1-dev

@@ -46,7 +46,7 @@ check_module() {
     cmake -DMODULE="$root/$1/Quelbor.so" -DBUILD_DIR="$root/$1" -DEXPORTS="$2" -DNM=nm \
         -DREADELF=readelf -P tests/plugin/CheckModule.cmake
 }
-check_module usr/lib/vst "VSTPluginMain;main"
+check_module usr/lib/vst VSTPluginMain,main
 check_module usr/lib/lv2/Quelbor.lv2 lv2_descriptor
 
 tool=$root/usr/bin/quelbor-render

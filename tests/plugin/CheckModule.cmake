@@ -1,8 +1,16 @@
 # Checks the built plug-in file as a host's loader sees it: where it lies, what it is called, what
-# it exports and what it needs.
+# it exports and what it needs. EXPORTS names the entry symbols, the VST 2.4 module's unless
+# given; BUILD_DIR is the folder the module must lie in.
 #
-#   cmake -DMODULE=<file> -DBUILD_DIR=<top of the build folder> -DNM=<nm> -DREADELF=<readelf>
-#         [-DEXPORTS=<its entries, sorted; default VSTPluginMain;main>] -P CheckModule.cmake
+#   cmake -DMODULE=<file> -DBUILD_DIR=<folder> -DNM=<nm> -DREADELF=<readelf>
+#         [-DEXPORTS=<symbol>[,<symbol>...]] -P CheckModule.cmake
+
+if(EXPORTS)
+    string(REPLACE "," ";" EXPORTS "${EXPORTS}")
+else()
+    set(EXPORTS "VSTPluginMain;main")
+endif()
+list(SORT EXPORTS)
 
 set(problems "")
 
@@ -28,7 +36,7 @@ endif()
 get_filename_component(folder_path "${folder}" REALPATH)
 get_filename_component(build_path "${BUILD_DIR}" REALPATH)
 if(NOT folder_path STREQUAL build_path)
-    complain("the module is in ${folder}, not at the top of the build folder ${BUILD_DIR}")
+    complain("the module is in ${folder}, not in ${BUILD_DIR}")
 endif()
 
 # Only the entry may be visible: any other export can collide with a host's or another plug-in's
@@ -41,9 +49,6 @@ foreach(line IN LISTS symbol_lines)
     list(APPEND exported "${symbol}")
 endforeach()
 list(SORT exported)
-if(NOT DEFINED EXPORTS)
-    set(EXPORTS "VSTPluginMain;main")
-endif()
 if(NOT exported STREQUAL EXPORTS)
     complain("exports [${exported}] instead of exactly [${EXPORTS}]")
 endif()
