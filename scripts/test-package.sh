@@ -55,14 +55,13 @@ tool=$root/usr/bin/quelbor-render
 packaged_version=$(dpkg-deb -f "$deb" Version)
 [ "$("$tool" --version)" = "quelbor-render ${packaged_version%-*}" ] ||
     fail "package version $packaged_version, but the packaged tool says: $("$tool" --version)"
-# libsndfile stamps the PEAK chunk of a float WAV file with the second it was written in; every
-# other byte, every sample included, must be the same.
+# libsndfile stamps the PEAK chunk of a float WAV file, where there is one, with the second it was
+# written in; every other byte, every sample included, must be the same.
 clear_peak_time() {
     local peak
     peak=$(grep -obUaF -m 1 PEAK "$1" | cut -d: -f1)
     peak=${peak%%$'\n'*}
-    [ -n "$peak" ] || fail "$1 has no PEAK chunk"
-    printf '\0\0\0\0' | dd of="$1" bs=1 seek=$((peak + 12)) conv=notrunc status=none
+    [ -z "$peak" ] || printf '\0\0\0\0' | dd of="$1" bs=1 seek=$((peak + 12)) conv=notrunc status=none
 }
 "$tool" --quiet examples/demo.mid "$root/packaged.wav"
 "$build_dir/quelbor-render" --quiet examples/demo.mid "$root/built.wav"
