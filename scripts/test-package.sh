@@ -59,7 +59,7 @@ packaged_version=$(dpkg-deb -f "$deb" Version)
 # written in; every other byte, every sample included, must be the same.
 clear_peak_time() {
     local peak
-    peak=$(grep -obUaF -m 1 PEAK "$1" | cut -d: -f1)
+    peak=$(grep -obUaF -m 1 PEAK "$1" | cut -d: -f1 || true)
     peak=${peak%%$'\n'*}
     [ -z "$peak" ] || printf '\0\0\0\0' | dd of="$1" bs=1 seek=$((peak + 12)) conv=notrunc status=none
 }
