@@ -94,6 +94,35 @@ float hostRate(int index)
     return kHostRates[index % (sizeof kHostRates / sizeof kHostRates[0])];
 }
 
+// The blocks a plan chooses, processed in the processor's guarded buffers.
+class PlannedBlocks : public BlockHost
+{
+public:
+    PlannedBlocks(GuardedProcessor& processor, const BlockPlan& plan)
+        : processor(processor), plan(plan)
+    {
+    }
+
+    VstInt32 planBlock(int index, PluginInstance& instance) override
+    {
+        const Block block = plan(index, instance);
+        layout = block.layout;
+        return block.frames;
+    }
+
+    void sendEvents(PluginInstance&, VstEvents* events) override { processor.sendEvents(events); }
+
+    const float* const* processBlock(PluginInstance&, VstInt32 frames) override
+    {
+        return processor.process(frames, layout);
+    }
+
+private:
+    GuardedProcessor& processor;
+    const BlockPlan& plan;
+    BlockLayout layout;
+};
+
 } // namespace
 
 StartedInstance::StartedInstance(PluginLibrary& library, VstInt32 blockSize,
@@ -172,26 +201,15 @@ std::vector<float> renderTimeline(GuardedProcessor& processor, PluginInstance& i
                                   const std::vector<TimedEvent>& timeline, std::int64_t totalFrames,
                                   const BlockPlan& plan)
 {
-    std::vector<float> output;
-    EventList list;
-    std::size_t next = 0;
-    for (int index = 0; static_cast<std::int64_t>(output.size()) < totalFrames; ++index)
-    {
-        const std::int64_t start = static_cast<std::int64_t>(output.size());
-        Block block = plan(index, instance);
-        block.frames =
-            static_cast<VstInt32>(std::min<std::int64_t>(block.frames, totalFrames - start));
-        list.clear();
-        for (; next < timeline.size() && timeline[next].frame < start + block.frames; ++next)
-            addEvent(list, {timeline[next].frame - start, timeline[next].bytes});
-        EXPECT_LE(list.size(), 255) << "a block would lose events to the queue's limit";
-        if (!list.empty())
-            processor.sendEvents(list.events());
-        const std::vector<float> samples = processor.render(block.frames, block.layout);
-        output.insert(output.end(), samples.begin(), samples.end());
-    }
-    EXPECT_EQ(next, timeline.size()) << "events left unsent";
-    return output;
+    PlannedBlocks blocks(processor, plan);
+    RenderSettings settings;
+    settings.totalFrames = totalFrames;
+    settings.blockSize = kLargestBlock;
+    settings.blockHost = &blocks;
+    const RenderResult result = renderOffline(instance, timeline, settings);
+    EXPECT_EQ(result.eventsSent, static_cast<std::int64_t>(timeline.size()))
+        << "events left unsent";
+    return result.left;
 }
 
 std::vector<float> renderCase(PluginLibrary& library, const ProcessingCase& processingCase,

@@ -61,8 +61,8 @@ BlockPlan fixedBlocks(VstInt32 frames);
 // by a random size from 0 to 8192.
 VstInt32 changingBlockSize(int index);
 
-// Renders `timeline` in the blocks `plan` chooses, each event sent in the block that holds its
-// frame; the last block is cut to end at `totalFrames`.
+// Renders `timeline` through renderOffline in the blocks `plan` chooses, each of at most 8192
+// frames, in guarded buffers; the last block is cut to end at `totalFrames`.
 std::vector<float> renderTimeline(GuardedProcessor& processor, PluginInstance& instance,
                                   const std::vector<TimedEvent>& timeline, std::int64_t totalFrames,
                                   const BlockPlan& plan);
