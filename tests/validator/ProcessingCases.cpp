@@ -13,6 +13,9 @@ namespace
 {
 using Bytes = std::vector<unsigned char>;
 
+// The random block sizes stay below this, so that a piece is cut into many blocks.
+constexpr VstInt32 kRandomBlockLimit = 8192;
+
 unsigned char below(std::mt19937& random, unsigned limit)
 {
     return static_cast<unsigned char>(random() % limit);
@@ -73,11 +76,12 @@ Bytes nextMessage(std::mt19937& random, std::vector<unsigned char>& held)
     return press(random, held, below(random, 2) == 0 ? 0 : 127);
 }
 
-// Mostly short gaps, and now and then a long hold that the largest blocks render in one piece.
+// Mostly short gaps, and now and then a long hold that blocks of 8192 frames or more render in
+// one piece.
 std::int64_t nextGap(std::mt19937& random)
 {
     if (below(random, 48) == 0)
-        return 8192 + random() % 8192;
+        return kRandomBlockLimit + random() % kRandomBlockLimit;
     return 1 + random() % 400;
 }
 
@@ -148,11 +152,12 @@ std::vector<TimedEvent> busyTimeline(std::int64_t totalFrames, unsigned seed)
 
 VstInt32 changingBlockSize(int index)
 {
-    static const VstInt32 kSizes[] = {1, 2, 137, 157, 512, 4096, kLargestBlock, 0};
+    static const VstInt32 kSizes[] = {1, 2, 137, 157, 512, 4096, kRandomBlockLimit, kLargestBlock,
+                                      0};
     if (index % 2 == 0)
         return kSizes[(index / 2) % (sizeof kSizes / sizeof kSizes[0])];
     std::mt19937 random(static_cast<unsigned>(index));
-    return std::uniform_int_distribution<VstInt32>(0, kLargestBlock)(random);
+    return std::uniform_int_distribution<VstInt32>(0, kRandomBlockLimit)(random);
 }
 
 const std::vector<ProcessingCase>& processingCases()
