@@ -234,6 +234,7 @@ TEST_F(ModuleAudio, AnEmptyListDropsTheListSentBeforeIt)
 
 struct OutOfBlockCase
 {
+    const char* name;
     VstInt32 sampleFrames;
     std::vector<VstInt32> offsets; // of note-ons, in the order sent
 };
@@ -241,16 +242,25 @@ struct OutOfBlockCase
 // Offsets a host should never send and block lengths it should never ask for: the block's frames
 // are all written, and not one frame around them.
 const OutOfBlockCase kOutOfBlockCases[] = {
-    {256, {256}},     {256, {257, 1000}}, {256, {INT_MAX}},          {256, {-1}},
-    {256, {INT_MIN}}, {256, {200, 100}},  {256, {200, -5, 300, 10}}, {1, {1, 2, -2}},
-    {0, {0, 5, -5}},  {-1, {0}},          {-256, {0, 100}},          {INT_MIN, {INT_MAX}},
+    {"OffsetAtTheBlockEnd", 256, {256}},
+    {"OffsetsBeyondTheBlock", 256, {257, 1000}},
+    {"LargestOffset", 256, {INT_MAX}},
+    {"OffsetJustBeforeTheBlock", 256, {-1}},
+    {"SmallestOffset", 256, {INT_MIN}},
+    {"OffsetsOutOfOrder", 256, {200, 100}},
+    {"OffsetsOutOfOrderAndBeyondBothEdges", 256, {200, -5, 300, 10}},
+    {"OneFrameBlockWithOffsetsBeyondBothEdges", 1, {1, 2, -2}},
+    {"EmptyBlockWithOffsetsBeyondBothEdges", 0, {0, 5, -5}},
+    {"BlockOfMinusOneFrame", -1, {0}},
+    {"BlockOfMinus256Frames", -256, {0, 100}},
+    {"SmallestBlockLengthWithTheLargestOffset", INT_MIN, {INT_MAX}},
 };
 
 TEST_F(ModuleAudio, NoFrameOutsideTheBlockIsWritten)
 {
     for (const OutOfBlockCase& block : kOutOfBlockCases)
     {
-        SCOPED_TRACE(block.sampleFrames);
+        SCOPED_TRACE(block.name);
         auto instance = startedInstance();
         EventList events;
         int note = 60;
