@@ -127,7 +127,7 @@ void expectAnswerAndWrites(PluginInstance& instance, VstInt32 opcode)
     const OpcodeAnswer expected = expectedAnswer(opcode);
     EXPECT_EQ(instance.dispatch(opcode), expected.answer);
     EXPECT_EQ(instance.dispatch(opcode, -1, 0, nullptr, 1.0f), expected.answer);
-    // effProcessEvents' pointer is an event list: bad lists are the audio tests' cases.
+    // effProcessEvents' pointer is an event list: lists are the audio and bad-input tests' cases.
     if (opcode == effProcessEvents)
         return;
     for (const GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
