@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"OutputFolderMissing",
                  [](const TempFolder& folder)
                  { return toOutput(folder, folder.path("absent/out.wav")); },
-                 "cannot write: No such file or directory"},
+                 "cannot write: there is no folder "},
         BadInput{"OutputIsAFolder",
                  [](const TempFolder& folder)
                  {

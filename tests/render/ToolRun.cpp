@@ -74,7 +74,7 @@ std::string TempFolder::write(const std::string& name, const Bytes& bytes) const
     return path(name);
 }
 
-std::vector<std::string> TempFolder::files() const
+std::vector<std::string> TempFolder::filesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -83,9 +83,12 @@ std::vector<std::string> TempFolder::files() const
     return names;
 }
 
-RunningTool::RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder)
+RunningTool::RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder,
+                         const Redirections& redirections)
     : outPath(folder.path(".stdout")), errPath(folder.path(".stderr"))
 {
+    const bool outCaught = redirections.stdoutAppendTo.empty();
+    const std::string stdoutPath = outCaught ? outPath : redirections.stdoutAppendTo;
     std::vector<std::string> argv{QUELBOR_RENDER_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
@@ -96,8 +99,10 @@ RunningTool::RunningTool(const std::vector<std::string>& arguments, const TempFo
     child = fork();
     if (child == 0)
     {
-        if (std::freopen(outPath.c_str(), "w", stdout) == nullptr ||
-            std::freopen(errPath.c_str(), "w", stderr) == nullptr)
+        if (std::freopen(stdoutPath.c_str(), outCaught ? "w" : "a", stdout) == nullptr ||
+            std::freopen(errPath.c_str(), "w", stderr) == nullptr ||
+            (!redirections.stdinFrom.empty() &&
+             std::freopen(redirections.stdinFrom.c_str(), "r", stdin) == nullptr))
             _exit(127);
         defaultInterrupts();
         execv(pointers[0], pointers.data());
@@ -123,14 +128,16 @@ ToolResult RunningTool::finish()
     const Ending ending = waitBounded(child);
     finished = true;
     ToolResult result{ending.exitCode, ending.signal, contentsOf(outPath), contentsOf(errPath)};
-    std::filesystem::remove(outPath);
+    std::error_code absent;
+    std::filesystem::remove(outPath, absent);
     std::filesystem::remove(errPath);
     return result;
 }
 
-ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder)
+ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder,
+                   const Redirections& redirections)
 {
-    return RunningTool(arguments, folder).finish();
+    return RunningTool(arguments, folder, redirections).finish();
 }
 
 std::string contentsOf(const std::string& path)

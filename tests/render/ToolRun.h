@@ -21,7 +21,8 @@ public:
     std::string path(const std::string& name) const { return folder + "/" + name; }
     std::string write(const std::string& name, const Bytes& bytes) const;
     // The names of the files in the folder, sorted.
-    std::vector<std::string> files() const;
+    std::vector<std::string> files() const { return filesIn(folder); }
+    static std::vector<std::string> filesIn(const std::string& folder);
 
 private:
     std::string folder;
@@ -35,12 +36,20 @@ struct ToolResult
     std::string err;
 };
 
+// Where the tool's standard streams come from and go, as a shell would set them.
+struct Redirections
+{
+    std::string stdinFrom;      // a file; empty: the test's own standard input
+    std::string stdoutAppendTo; // a file, as `>>` opens it; empty: caught in ToolResult::out
+};
+
 // The tool started with `arguments`, its output caught in files of `folder`, with SIGINT,
 // SIGHUP and SIGTERM handled as in a terminal's shell, whatever this test was started with.
 class RunningTool
 {
 public:
-    RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder);
+    RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder,
+                const Redirections& redirections = {});
     // Kills the tool if finish() did not come first.
     ~RunningTool();
 
@@ -60,7 +69,8 @@ private:
 };
 
 // The tool run to its end.
-ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder);
+ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder,
+                   const Redirections& redirections = {});
 
 // The whole file; empty when it cannot be read.
 std::string contentsOf(const std::string& path);

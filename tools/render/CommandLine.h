@@ -1,7 +1,7 @@
 // The command line of quelbor-render: its options, their ranges and the help text.
 #pragma once
 
-#include "tools/render/WavWriter.h"
+#include "tools/render/SampleFormat.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -21,8 +21,8 @@ struct RenderOptions
     static constexpr int kMaxBlockSize = 65536;
     static constexpr double kMaxTailSeconds = 3600.0;
 
-    std::string input;
-    std::string output;
+    std::string input;  // "-": standard input
+    std::string output; // "-": standard output
     std::string plugin; // empty: the default plug-in (pluginPathFor)
     std::int64_t sampleRate = 44100;
     int blockSize = 512;

@@ -1,5 +1,7 @@
 #include "tools/render/MidiFileReader.h"
 
+#include "tools/render/StandardStreams.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -226,20 +228,27 @@ MidiTrack readTrack(Cursor& track)
     track.fail("the track ends without an End of Track event");
 }
 
+std::vector<unsigned char> readAll(std::FILE* file)
+{
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    if (std::ferror(file))
+        throw MidiFileError(std::string("cannot read: ") + std::strerror(errno));
+    return bytes;
+}
+
 std::vector<unsigned char> readWholeFile(const std::string& path)
 {
+    if (isStandardStream(path))
+        return readAll(stdin);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                &std::fclose);
     if (!file)
         throw MidiFileError(std::string("cannot open: ") + std::strerror(errno));
-    std::vector<unsigned char> bytes;
-    unsigned char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    if (std::ferror(file.get()))
-        throw MidiFileError(std::string("cannot read: ") + std::strerror(errno));
-    return bytes;
+    return readAll(file.get());
 }
 } // namespace
 

@@ -16,5 +16,6 @@
 // End of Track event of the wrong length.
 MidiFile parseMidiFile(const std::vector<unsigned char>& bytes);
 
-// Reads the file at `path` and parses it; throws MidiFileError when it cannot be read.
+// Reads the file at `path` ("-": standard input) and parses it; throws MidiFileError when it cannot
+// be read.
 MidiFile readMidiFile(const std::string& path);

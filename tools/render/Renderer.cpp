@@ -6,6 +6,7 @@
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/MidiFileReader.h"
 #include "tools/render/ProgressBar.h"
+#include "tools/render/StandardStreams.h"
 #include "tools/render/Timeline.h"
 #include "tools/render/WavWriter.h"
 
@@ -23,13 +24,14 @@ std::runtime_error aboutFile(const std::string& file, const std::exception& erro
 
 Timeline readTimeline(const RenderOptions& options)
 {
+    const std::string name = inputName(options.input);
     try
     {
         return buildTimeline(readMidiFile(options.input), options.sampleRate);
     }
     catch (const MidiFileError& error)
     {
-        throw aboutFile(options.input, error);
+        throw aboutFile(name, error);
     }
 }
 
@@ -88,8 +90,9 @@ RenderReport renderMidiFile(const RenderOptions& options)
     RenderSettings settings;
     settings.totalFrames = renderLength(timeline, options);
     settings.blockSize = options.blockSize;
-    RenderReport report{options.output, settings.totalFrames,   options.sampleRate,
-                        options.format, ChannelLevels(outputs), 0};
+    RenderReport report{outputName(options.output), settings.totalFrames,
+                        options.sampleRate,         options.format,
+                        ChannelLevels(outputs),     0};
     try
     {
         WavWriter writer(options.output, WavLayout{outputs, static_cast<int>(options.sampleRate),
@@ -111,7 +114,7 @@ RenderReport renderMidiFile(const RenderOptions& options)
     }
     catch (const OutputFileError& error)
     {
-        throw aboutFile(options.output, error);
+        throw aboutFile(outputName(options.output), error);
     }
     catch (const HostError& error)
     {
