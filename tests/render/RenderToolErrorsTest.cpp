@@ -124,14 +124,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempFolder& folder)
                  { return renderOf(folder, cutAfter(kGoodMidi, kGoodMidi.size() - 5)); },
                  "truncated"},
-        BadInput{"BadChunkLength",
+        BadInput{"RepairRefusedWhenStrict",
                  [](const TempFolder& folder)
                  {
                      Bytes midi = kGoodMidi;
                      midi[21] = 5; // the track's length, low byte
-                     return renderOf(folder, midi);
+                     FailingRun run = renderOf(folder, midi);
+                     run.arguments.insert(run.arguments.begin(), "--strict");
+                     return run;
                  },
-                 "track 1: the track ends in the middle of an event"},
+                 "track 1: its chunk declares 5 bytes, its events take 13 (byte 18)"},
         BadInput{"TrackEndsMidEvent",
                  [](const TempFolder& folder) {
                      return renderOf(folder, midiFile(0, 480, {TrackBytes().event(0, {0x90, 60})}));

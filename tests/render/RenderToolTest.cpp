@@ -189,6 +189,21 @@ TEST_F(RenderTool, WritesIntegerFormatsCloseToTheFloatRender)
     }
 }
 
+// A file whose damage is plain plays as the undamaged file, with a warning naming it.
+TEST_F(RenderTool, RepairsPlainDamageWithAWarningOnStderr)
+{
+    const TrackBytes notes =
+        TrackBytes().event(0, {kNoteOn, 69, 100}).event(480, {kNoteOff, 69, 0});
+    const WavContents undamaged = render(midiFile(0, 480, {TrackBytes(notes).endOfTrack()}));
+    EXPECT_THAT(last.err, IsEmpty());
+    const WavContents repaired = render(midiFile(0, 480, {notes}), {"--quiet"});
+    EXPECT_THAT(linesOf(last.err),
+                ElementsAre("quelbor-render: " + folder.path("in.mid") +
+                            ": warning: track 1: the track ends without an End of Track event "
+                            "(byte 31); ended after its last event"));
+    EXPECT_EQ(repaired.samples, undamaged.samples);
+}
+
 TEST_F(RenderTool, SummarisesTheRenderInOneLineUnlessQuiet)
 {
     const Bytes midi =

@@ -110,6 +110,8 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
             options.info = true;
         else if (argument == "--quiet")
             options.quiet = true;
+        else if (argument == "--strict")
+            options.strict = true;
         else if (argument == "--help" || argument == "-h")
             options.help = true;
         else if (argument == "--version")
@@ -141,6 +143,7 @@ Options:
   --block FRAMES   frames per processing call, 1 to 65536 (default 512)
   --tail SECONDS   rendered after the file's last event, 0 to 3600 (default 1)
   --format F       float (32-bit float, the default), 16 or 24 (bit integer)
+  --strict         refuse a damaged MIDI file instead of repairing what is plain
   --info           print what the plug-in declares, and exit
   --quiet          print neither the progress bar nor the summary
   -h, --help       print this help, and exit

@@ -30,6 +30,7 @@ struct RenderOptions
     SampleFormat format = SampleFormat::Float32;
     bool info = false;
     bool quiet = false;
+    bool strict = false; // refuse damaged MIDI files instead of repairing them
     bool help = false;
     bool version = false;
 };

@@ -27,7 +27,11 @@ Timeline readTimeline(const RenderOptions& options)
     const std::string name = inputName(options.input);
     try
     {
-        return buildTimeline(readMidiFile(options.input), options.sampleRate);
+        const MidiFile file = readMidiFile(options.input, options.strict ? DamagePolicy::Refuse
+                                                                         : DamagePolicy::Repair);
+        for (const std::string& repair : file.repairs)
+            std::fprintf(stderr, "quelbor-render: %s: warning: %s\n", name.c_str(), repair.c_str());
+        return buildTimeline(file, options.sampleRate);
     }
     catch (const MidiFileError& error)
     {

@@ -24,6 +24,9 @@ struct RenderReport
 // --tail seconds after the file's last event (End of Track included), and at least up to the
 // frame of the last event sent, so every event is sent.
 //
+// Damage that the MIDI file reader repairs (MidiFileReader.h) is reported on stderr, a line each,
+// unless options.strict, which refuses it.
+//
 // Throws std::runtime_error with a one-line message that begins with the file it concerns:
 // the MIDI file, the plug-in or the WAV file. The WAV file exists only after a success, unless
 // it is written directly (OutputFile.h).
