@@ -35,9 +35,10 @@ struct RenderOptions
     bool version = false;
 };
 
-// Reads argv[1 ...]; throws UsageError for an unknown option, a missing or out-of-range value,
-// or the wrong number of files (two to render, none with --info; --help and --version take
-// anything).
+// Reads argv[1 ...] as GNU tools do (getopt_long): options anywhere, `--option value` or
+// `--option=value`, `--` before files that start with "-". Throws UsageError for an unknown
+// option, a missing, unexpected or out-of-range value, or the wrong number of files (two to
+// render, none with --info; --help and --version take anything).
 RenderOptions parseCommandLine(int argc, const char* const* argv);
 
 std::string helpText();
