@@ -201,16 +201,24 @@ TEST(RenderToolStandardStreams, ReadTheMidiFileFromStandardInput)
     EXPECT_EQ(contentsOf(folder.path("out.wav")), referenceWav());
 }
 
-// The WAV file is all that standard output gets: the summary goes to stderr.
+// The WAV file is all that standard output gets, a pipe here: the summary goes to stderr.
 TEST(RenderToolStandardStreams, WriteTheWavFileToStandardOutput)
 {
     TempFolder folder;
-    const ToolResult result = runTool(renderArguments(folder.write("in.mid", kMidi), "-"), folder);
+    Redirections redirections;
+    redirections.stdoutAppendTo = folder.path("pipe");
+    ASSERT_EQ(mkfifo(redirections.stdoutAppendTo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = contentsOf(redirections.stdoutAppendTo); });
+    const ToolResult result =
+        runTool(renderArguments(folder.write("in.mid", kMidi), "-"), folder, redirections);
+    reader.join();
+
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, referenceWav());
+    EXPECT_EQ(received, referenceWav());
     EXPECT_THAT(linesOf(result.err),
                 ElementsAre(StartsWith("standard output: 0.600 s, 26460 frames")));
-    EXPECT_THAT(folder.files(), ElementsAre("in.mid"));
+    EXPECT_THAT(folder.files(), ElementsAre("in.mid", "pipe"));
 }
 
 TEST(RenderToolStandardStreams, NameThemInMessages)

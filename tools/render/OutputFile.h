@@ -1,8 +1,9 @@
 // The file a render ends in, opened as cp or sox would open it, never replacing what it was not
 // asked to write:
 // - "-" is standard output, written directly;
-// - a device, a FIFO or a socket is written directly, as it is (nothing there can be rolled
-//   back: a failed render leaves there what it wrote);
+// - a device or a FIFO is written directly, as it is (nothing there can be rolled back: a
+//   failed render leaves there what it wrote); other files that are not regular (a socket)
+//   cannot be opened, and are left as they are;
 // - a regular file or a new name, reached through any symbolic links (which stay as they are),
 //   is written under a temporary name in the folder of the file and given the file's name only
 //   when complete: a failed or interrupted render leaves no file behind, and an older file of
