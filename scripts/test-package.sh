@@ -55,18 +55,8 @@ tool=$root/usr/bin/quelbor-render
 packaged_version=$(dpkg-deb -f "$deb" Version)
 [ "$("$tool" --version)" = "quelbor-render ${packaged_version%-*}" ] ||
     fail "package version $packaged_version, but the packaged tool says: $("$tool" --version)"
-# libsndfile stamps the PEAK chunk of a float WAV file, where there is one, with the second it was
-# written in; every other byte, every sample included, must be the same.
-clear_peak_time() {
-    local peak
-    peak=$(grep -obUaF -m 1 PEAK "$1" | cut -d: -f1 || true)
-    peak=${peak%%$'\n'*}
-    [ -z "$peak" ] || printf '\0\0\0\0' | dd of="$1" bs=1 seek=$((peak + 12)) conv=notrunc status=none
-}
 "$tool" --quiet examples/demo.mid "$root/packaged.wav"
 "$build_dir/quelbor-render" --quiet examples/demo.mid "$root/built.wav"
-clear_peak_time "$root/packaged.wav"
-clear_peak_time "$root/built.wav"
 cmp "$root/packaged.wav" "$root/built.wav" ||
     fail "the packaged tool and plug-in render examples/demo.mid otherwise than $build_dir/ does"
 echo "test-package: the packaged tool and plug-in render examples/demo.mid as $build_dir/ does, bit for bit"
