@@ -23,7 +23,7 @@
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "tests/support/ValidSample.h"
-#include "vst/AudioEffect.h"
+#include "vst/PluginEntry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,13 +65,6 @@ private:
     std::size_t size;
     std::size_t position = 0;
 };
-
-// The fuzzer links the instrument in (see CMakeLists.txt), so this stands for the module's entry.
-AEffect* linkedEntry(audioMasterCallback audioMaster)
-{
-    AudioEffect* effect = createEffectInstance(audioMaster);
-    return effect != nullptr ? effect->getAeffect() : nullptr;
-}
 
 [[noreturn]] void finding(const char* what, VstInt32 frames)
 {
@@ -176,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     InputReader input(data, size);
     Host host;
-    PluginInstance instance(host, linkedEntry);
+    PluginInstance instance(host, pluginEntry); // linked in: see CMakeLists.txt
     instance.start(44100.0f, kLargestBlock);
     std::vector<char> hostBuffer(kHostBufferBytes, '\0');
     VstInt32 framesLeft = kFramesPerInput;
