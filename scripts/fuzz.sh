@@ -22,7 +22,7 @@ rm -f fuzz-[0-9]*.log
 # The fuzzer's running commentary goes to a log; the run ends with its final figures, or with
 # the report of a finding.
 log=fuzz.log
-echo "Fuzzing for $seconds s in $jobs jobs (log: $build_dir/$log)"
+echo "Fuzzing for $seconds s, $jobs job(s) at once (log: $build_dir/$log)"
 if ! "$fuzzer" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=fuzz-findings/ \
     fuzz-corpus "$seeds" >"$log" 2>&1; then
