@@ -10,6 +10,7 @@ build_dir=build-fuzz
 scripts/build.sh "$build_dir" -DCMAKE_CXX_COMPILER=clang++ \
     -DQUELBOR_SANITIZE=address,undefined,fuzzer-no-link -DQUELBOR_BUILD_FUZZERS=ON \
     --target quelbor_fuzzer
+# One job per core the run may use, up to eight: a machine shared with other builds keeps the rest.
 jobs=$(nproc)
 jobs=$((jobs < 8 ? jobs : 8))
 seeds=$PWD/tests/fuzz/corpus
