@@ -19,10 +19,12 @@ if ! scripts/install-deps.sh package; then
     exit 0
 fi
 
-deb=$(scripts/package.sh | tee /dev/stderr | tail -n 1)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+scripts/package.sh | tee "$work/package.out"
+deb=$(tail -n 1 "$work/package.out")
 echo "test-package: built $deb, with no lintian error or warning"
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+root=$work/root
 dpkg-deb -x "$deb" "$root"
 
 expected=tests/package/files.txt
@@ -55,8 +57,8 @@ tool=$root/usr/bin/quelbor-render
 packaged_version=$(dpkg-deb -f "$deb" Version)
 [ "$("$tool" --version)" = "quelbor-render ${packaged_version%-*}" ] ||
     fail "package version $packaged_version, but the packaged tool says: $("$tool" --version)"
-"$tool" --quiet examples/demo.mid "$root/packaged.wav"
-"$build_dir/quelbor-render" --quiet examples/demo.mid "$root/built.wav"
-cmp "$root/packaged.wav" "$root/built.wav" ||
+"$tool" --quiet examples/demo.mid "$work/packaged.wav"
+"$build_dir/quelbor-render" --quiet examples/demo.mid "$work/built.wav"
+cmp "$work/packaged.wav" "$work/built.wav" ||
     fail "the packaged tool and plug-in render examples/demo.mid otherwise than $build_dir/ does"
 echo "test-package: the packaged tool and plug-in render examples/demo.mid as $build_dir/ does, bit for bit"
