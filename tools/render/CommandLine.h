@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Bad usage: the message says which argument and why, in one line.
 class UsageError : public std::runtime_error
@@ -32,11 +33,14 @@ struct RenderOptions
     bool quiet = false;
     bool help = false;
     bool version = false;
+    // With --compare-blocks: the block sizes to render at, the first the reference; empty
+    // otherwise.
+    std::vector<int> compareBlocks;
 };
 
 // Reads argv[1 ...]; throws UsageError for an unknown option, a missing or out-of-range value,
-// or the wrong number of files (two to render, none with --info; --help and --version take
-// anything).
+// or the wrong number of files (two to render, one with --compare-blocks, none with --info;
+// --help and --version take anything).
 RenderOptions parseCommandLine(int argc, const char* const* argv);
 
 std::string helpText();

@@ -1,0 +1,30 @@
+// What a difference between renders at two block sizes looks like, told from where it begins
+// against the blocks and the events, and from the samples just after.
+#pragma once
+
+#include "host/OfflineRender.h"
+#include "tools/render/BlockLayout.h"
+#include "tools/render/SampleComparison.h"
+
+#include <vector>
+
+enum class DifferenceKind
+{
+    // The difference begins inside a block of one render, before the first event of that
+    // block: an instrument that applies a block's events at its start plays them early there.
+    NotesMovedToBlockStarts,
+    // Just after the difference begins, one render holds a sound the other lacks: the
+    // difference is large (within 60 dB of the peak) and nearly uncorrelated with the quieter
+    // render, as when a note is missing from it.
+    DroppedEvents,
+    // Anything else: state kept per block, arithmetic that depends on a block's length, or
+    // rounding.
+    Other,
+};
+
+// `events` in time order, as rendered; `first` and `second` the blocks of the two renders.
+DifferenceKind kindOf(const RenderDifference& difference, const BlockLayout& first,
+                      const BlockLayout& second, const std::vector<TimedEvent>& events);
+
+// "notes moved to block starts", "dropped events", "other differences"
+const char* kindName(DifferenceKind kind);
