@@ -36,6 +36,19 @@ std::string format(const char* pattern, double value)
     return text;
 }
 
+std::string joined(const std::vector<std::string>& items, const char* separator = ", ")
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : separator) + item;
+    return text;
+}
+
+std::string counted(std::int64_t count, const char* thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string seconds(const Comparison& comparison, std::int64_t frames)
 {
     return format("%.3f s",
@@ -149,10 +162,9 @@ void reportPluginOutput(const Comparison& comparison, int blockSize, const Plugi
         return;
     std::fflush(stdout);
     std::fprintf(stderr,
-                 "quelbor-render: %sthe plug-in wrote %lld lines (%lld bytes) to stdout and "
-                 "stderr, the last: %s\n",
-                 label(comparison, blockSize).c_str(), static_cast<long long>(output.lines),
-                 static_cast<long long>(output.bytes), output.lastLine.c_str());
+                 "quelbor-render: %sthe plug-in wrote %s (%s) to stdout and stderr, the last: %s\n",
+                 label(comparison, blockSize).c_str(), counted(output.lines, "line").c_str(),
+                 counted(output.bytes, "byte").c_str(), output.lastLine.c_str());
 }
 
 // A render of the comparison, printed on its own line as soon as it ends.
@@ -223,14 +235,6 @@ void compareWithReference(const Comparison& comparison, SeparateRender& referenc
               differenceLine(comparison, difference, std::max(referenceSize, blockSize), kind));
 }
 
-std::string joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const std::string& item : items)
-        text += (text.empty() ? "" : ", ") + item;
-    return text;
-}
-
 std::string verdictLine(const Tally& tally, int renders)
 {
     std::vector<std::string> parts;
@@ -252,7 +256,7 @@ std::string verdictLine(const Tally& tally, int renders)
     else if (tally.compared > 0)
         parts.push_back(tally.failed > 0 ? "the others are identical"
                                          : "identical at every block size");
-    return "verdict: " + joined(parts);
+    return "verdict: " + joined(parts, "; ");
 }
 } // namespace
 
