@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sys/resource.h>
 
 namespace
 {
@@ -145,6 +146,7 @@ struct FaultCase
     // The first differing frame at blocks of 7, 64, 512 and 4096 frames; -1 for none.
     std::int64_t firstFrames[4];
     const char* kind;
+    const char* lineAt64; // what the line of 64 frames says between its first frame and kind
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out)
@@ -181,6 +183,7 @@ TEST_P(CompareBlocksFinds, TheFirstFrameAndTheKindOfTheFault)
                                                 std::to_string(first) + " ("));
         EXPECT_THAT(line, ::testing::EndsWith(std::string("; looks like ") + fault.kind));
     }
+    EXPECT_THAT(lines[2], HasSubstr(fault.lineAt64));
     EXPECT_EQ(lines[5],
               "verdict: differs at " +
                   std::to_string(std::count(differing.begin(), differing.end(), ',') + 1) +
@@ -195,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                   FAKE_EVENTS_AT_BLOCK_START_PATH,
                   kOneNote,
                   {994, 960, 512, 0},
-                  "notes moved to block starts"},
+                  "notes moved to block starts",
+                  "(0.022 s): 8078 samples differ, the largest by 0.1188 (5.6 dB against the "
+                  "peak); events within 64 frames: note-on 69 at +40;"},
         // The seventeenth event of a call is lost: at 64 and 512 frames the block from 1024
         // carries the events of frames 1024 to 1049, at 4096 frames one block carries them all.
         // Blocks of 7 frames never carry more than seven.
@@ -203,14 +208,18 @@ INSTANTIATE_TEST_SUITE_P(
                   FAKE_SIXTEEN_EVENTS_PATH,
                   fortyNotes(),
                   {-1, 1040, 1040, 1026},
-                  "dropped events"},
+                  "dropped events",
+                  "events within 64 frames: note-on 68 at -2, note-on 69 at -1, note-on 70 at "
+                  "+0, note-on 71 at +1 (+36 more);"},
         // The gain halves with the second note, from frame 1501 on at blocks of one frame, and
         // from the next block's start at the others.
         FaultCase{"PerBlockGain",
                   FAKE_PER_BLOCK_GAIN_PATH,
                   kTwoNotes,
                   {1501, 1501, 1501, 1501},
-                  "other differences"}),
+                  "other differences",
+                  ": 70 samples differ, the largest by 0.0624 (-6.0 dB against the peak); "
+                  "events within 64 frames: note-on 76 at -1;"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.what; });
 } // namespace
 
@@ -235,9 +244,33 @@ TEST_F(CompareBlocks, SumsUpWhatThePluginWritesInOneLineARender)
                             "stdout and stderr, the last: fake: switched on"));
 }
 
-// A plug-in that aborts fails its render only; the others are still compared.
+// Core files allowed, and written where the tool runs: the test's folder.
+class CoreFilesHere
+{
+public:
+    explicit CoreFilesHere(const std::string& folder) : before(std::filesystem::current_path())
+    {
+        getrlimit(RLIMIT_CORE, &limit);
+        const rlimit allowed{limit.rlim_max, limit.rlim_max};
+        setrlimit(RLIMIT_CORE, &allowed);
+        std::filesystem::current_path(folder);
+    }
+    ~CoreFilesHere()
+    {
+        std::filesystem::current_path(before);
+        setrlimit(RLIMIT_CORE, &limit);
+    }
+
+private:
+    std::filesystem::path before;
+    rlimit limit{};
+};
+
+// A plug-in that aborts fails its render only, and leaves no core file; the others are still
+// compared.
 TEST_F(CompareBlocks, ReportsARenderThatAbortsAndGoesOn)
 {
+    const CoreFilesHere coreFiles(folder.path(""));
     const ToolResult result =
         compare(notesOnFrames(kOneNote), "64,1,512", {"--plugin", FAKE_ABORTS_ON_ONE_FRAME_PATH});
     EXPECT_EQ(result.exitCode, kExitFailure);

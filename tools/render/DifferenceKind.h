@@ -13,9 +13,10 @@ enum class DifferenceKind
     // The difference begins inside a block of one render, before the first event of that
     // block: an instrument that applies a block's events at its start plays them early there.
     NotesMovedToBlockStarts,
-    // Just after the difference begins, one render holds a sound the other lacks: the
-    // difference is large (within 60 dB of the peak) and nearly uncorrelated with the quieter
-    // render, as when a note is missing from it.
+    // The difference begins at an event that one render's block carried after more events
+    // than any block of the other render carried, as when an instrument keeps only so many
+    // events a call; and just after, the difference is large (within 60 dB of the peak) and
+    // more than a change of level: a note missing from one render.
     DroppedEvents,
     // Anything else: state kept per block, arithmetic that depends on a block's length, or
     // rounding.
