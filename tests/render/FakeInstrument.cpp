@@ -11,13 +11,11 @@
 //   block;
 // - FAKE_INSTRUMENT_ABORTS_ON_ONE_FRAME fails an assertion (a message on stderr, then abort)
 //   when it is handed a block of one frame.
-#include "vst/VstInterface.h"
+#include "FakeRecord.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace
 {
@@ -144,12 +142,6 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
     pendingCount = 0;
 }
 
-void process(AEffect*, float**, float**, VstInt32) {}
-void setParameter(AEffect*, VstInt32, float) {}
-float getParameter(AEffect*, VstInt32)
-{
-    return 0.0f;
-}
 } // namespace
 
 FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
@@ -157,16 +149,7 @@ FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
     for (int key = 0; key < kKeys; ++key)
         sounding[key] = false;
     pendingCount = 0;
-    record = AEffect{};
-    record.magic = kEffectMagic;
-    record.dispatcher = dispatcher;
-    record.process = process;
-    record.setParameter = setParameter;
-    record.getParameter = getParameter;
-    record.processReplacing = processReplacing;
-    record.numPrograms = 1;
-    record.numOutputs = 2;
-    record.flags = effFlagsCanReplacing | effFlagsIsSynth;
-    record.uniqueID = fourCharCode('F', 'k', 'I', 'n');
+    record =
+        fake::instrumentRecord(dispatcher, processReplacing, fourCharCode('F', 'k', 'I', 'n'), 2);
     return &record;
 }

@@ -19,9 +19,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
 const Bytes kGoodMidi = midiFile(
     0, 480, {TrackBytes().event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).endOfTrack()});
 
