@@ -83,11 +83,13 @@ void receive(const VstEvents& events)
 #else
     const int kept = events.numEvents;
 #endif
+    // The list is longer than its declared array; walk it through a plain pointer.
+    VstEvent* const* list = events.events;
     for (int i = 0; i < kept && pendingCount < kMostEvents; ++i)
     {
-        if (events.events[i]->type != kVstMidiType)
+        if (list[i]->type != kVstMidiType)
             continue;
-        const auto* midi = reinterpret_cast<const VstMidiEvent*>(events.events[i]);
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(list[i]);
         pending[pendingCount++] =
             Change{midi->deltaFrames, static_cast<unsigned char>(midi->midiData[0]),
                    static_cast<unsigned char>(midi->midiData[1]),
