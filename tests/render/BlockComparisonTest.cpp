@@ -116,9 +116,12 @@ TEST_F(CompareBlocks, FindsQuelborIdenticalAtEveryBlockSize)
                             "verdict: identical at every block size"));
     EXPECT_THAT(demo.err, IsEmpty());
 
-    const ToolResult busy = compare(busyFile(), "1,7,64,512,4096", {"--tail", "0.01"});
+    // Tick 67 (End of Track) is frame 3350 at 48 kHz, and the tail 480 frames.
+    const ToolResult busy =
+        compare(busyFile(), "1,7,64,512,4096", {"--tail", "0.01", "--rate", "48000"});
     EXPECT_EQ(busy.exitCode, kExitSuccess) << busy.out << busy.err;
-    EXPECT_THAT(busy.out, HasSubstr(", 321 events sent\n"));
+    EXPECT_THAT(busy.out, HasSubstr("block    1: the reference: 3830 frames (0.080 s) at 48000 Hz, "
+                                    "2 outputs, peak 0.5469, 321 events sent\n"));
     EXPECT_THAT(busy.out, HasSubstr("\nverdict: identical at every block size\n"));
 }
 
