@@ -30,6 +30,10 @@ public:
     // and may be the outputs.
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
+    // 1 to "receiveVstEvents" and "receiveVstMidiEvent": some hosts route MIDI only to a plug-in
+    // that says it takes it. 0 ("don't know") to every other string and to a null one.
+    VstInt32 canDo(char* capability) override;
+
     // Voice allocation: a note-on takes the lowest-numbered free voice and, with all eight
     // sounding, is dropped (no voice is stolen); a note-off returns the lowest-numbered voice
     // sounding that note to its built state. Channel and velocity play no part.

@@ -9,7 +9,8 @@
 #include <new>
 
 // Copies `text` into a host buffer of `size` bytes, cut to size - 1 characters and always
-// terminated. Every string handed to the host goes through here; a null buffer is left alone.
+// terminated. Every string handed to the host goes through here; a null buffer is left alone,
+// and `text` is never null.
 void copyHostString(char* destination, const char* text, VstInt32 size);
 
 class AudioEffect;

@@ -72,6 +72,13 @@ if(NOT needed MATCHES "libc\\.so")
     complain("does not name libc among the libraries it needs [${needed}]")
 endif()
 
+# Every symbol is bound when the module is loaded: bound lazily, the first call of sin or pow
+# would enter the dynamic linker on the host's audio thread.
+if(NOT dynamic_section MATCHES "\\(BIND_NOW\\)" AND
+   NOT dynamic_section MATCHES "\\(FLAGS_1\\)[^\n]*NOW")
+    complain("binds its symbols lazily: no BIND_NOW or FLAGS_1 NOW in its dynamic section")
+endif()
+
 if(problems)
     message(FATAL_ERROR "${MODULE}:${problems}")
 endif()
