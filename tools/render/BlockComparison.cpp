@@ -55,14 +55,12 @@ std::string seconds(const Comparison& comparison, std::int64_t frames)
                   static_cast<double>(frames) / static_cast<double>(comparison.options.sampleRate));
 }
 
+// "block   64: ", the sizes right-aligned.
 std::string label(const Comparison& comparison, int blockSize)
 {
-    const std::string size = std::to_string(blockSize);
-    return "block " +
-           std::string(static_cast<std::size_t>(
-                           std::max(0, comparison.labelWidth - static_cast<int>(size.size()))),
-                       ' ') +
-           size + ": ";
+    char text[32];
+    std::snprintf(text, sizeof text, "block %*d: ", comparison.labelWidth, blockSize);
+    return text;
 }
 
 std::string eventName(const std::vector<unsigned char>& bytes)
@@ -148,7 +146,7 @@ std::string differenceLine(const Comparison& comparison, const RenderDifference&
             ? format("%.4f", difference.largest) +
                   format(" (%.1f dB against the peak)",
                          20.0 * std::log10(difference.largest / difference.peak))
-            : std::string("not a number against a number");
+            : std::string("an amount that is not finite (a sample not finite in one render only)");
     return "differs from frame " + std::to_string(difference.firstFrame) + " (" +
            seconds(comparison, difference.firstFrame) + "): " + std::to_string(difference.samples) +
            " samples differ, the largest by " + largest + "; " +
@@ -158,29 +156,29 @@ std::string differenceLine(const Comparison& comparison, const RenderDifference&
 
 void reportPluginOutput(const Comparison& comparison, int blockSize, const PluginOutput& output)
 {
+    std::fflush(stdout);
     if (output.bytes == 0)
         return;
-    std::fflush(stdout);
     std::fprintf(stderr,
                  "quelbor-render: %sthe plug-in wrote %s (%s) to stdout and stderr, the last: %s\n",
                  label(comparison, blockSize).c_str(), counted(output.lines, "line").c_str(),
                  counted(output.bytes, "byte").c_str(), output.lastLine.c_str());
 }
 
-// A render of the comparison, printed on its own line as soon as it ends.
 SeparateRender renderAt(const Comparison& comparison, int blockSize)
 {
-    RenderRequest request{pluginPathFor(comparison.options.plugin), comparison.options.sampleRate,
-                          blockSize, comparison.frames};
-    SeparateRender render = renderSeparately(request, comparison.timeline.events);
-    reportPluginOutput(comparison, blockSize, render.pluginOutput);
-    return render;
+    const RenderRequest request{pluginPathFor(comparison.options.plugin),
+                                comparison.options.sampleRate, blockSize, comparison.frames};
+    return renderSeparately(request, comparison.timeline.events);
 }
 
-void printLine(const Comparison& comparison, int blockSize, const std::string& text)
+// The render's line of the report, printed as soon as the render is compared, and the line
+// on what its plug-in wrote.
+void printLine(const Comparison& comparison, int blockSize, const SeparateRender& render,
+               const std::string& text)
 {
     std::printf("%s%s\n", label(comparison, blockSize).c_str(), text.c_str());
-    std::fflush(stdout);
+    reportPluginOutput(comparison, blockSize, render.pluginOutput);
 }
 
 std::string referenceLine(const Comparison& comparison, const SeparateRender& reference)
@@ -197,7 +195,14 @@ struct Tally
     int failed = 0;
     int compared = 0;
     std::vector<int> differing;
-    std::vector<DifferenceKind> kinds;
+    std::vector<DifferenceKind> kinds; // each kind once, in the order found
+
+    void addDifference(int blockSize, DifferenceKind kind)
+    {
+        differing.push_back(blockSize);
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            kinds.push_back(kind);
+    }
 };
 
 void compareWithReference(const Comparison& comparison, SeparateRender& reference,
@@ -207,15 +212,14 @@ void compareWithReference(const Comparison& comparison, SeparateRender& referenc
     if (!render.succeeded())
     {
         ++tally.failed;
-        printLine(comparison, blockSize, "failed: " + render.failure);
+        printLine(comparison, blockSize, render, "failed: " + render.failure);
         return;
     }
     ++tally.compared;
     if (render.outputs != reference.outputs)
     {
-        tally.differing.push_back(blockSize);
-        tally.kinds.push_back(DifferenceKind::Other);
-        printLine(comparison, blockSize,
+        tally.addDifference(blockSize, DifferenceKind::Other);
+        printLine(comparison, blockSize, render,
                   "differs: " + std::to_string(render.outputs) + " outputs against " +
                       std::to_string(reference.outputs));
         return;
@@ -223,15 +227,13 @@ void compareWithReference(const Comparison& comparison, SeparateRender& referenc
     const RenderDifference difference = compareSamples(comparison, reference, render);
     if (difference.identical())
     {
-        printLine(comparison, blockSize, "identical");
+        printLine(comparison, blockSize, render, "identical");
         return;
     }
     const DifferenceKind kind =
         kindOf(difference, reference.blocks, render.blocks, comparison.timeline.events);
-    tally.differing.push_back(blockSize);
-    if (std::find(tally.kinds.begin(), tally.kinds.end(), kind) == tally.kinds.end())
-        tally.kinds.push_back(kind);
-    printLine(comparison, blockSize,
+    tally.addDifference(blockSize, kind);
+    printLine(comparison, blockSize, render,
               differenceLine(comparison, difference, std::max(referenceSize, blockSize), kind));
 }
 
@@ -271,11 +273,11 @@ ComparisonVerdict compareBlockSizes(const RenderOptions& options)
     SeparateRender reference = renderAt(comparison, sizes.front());
     if (!reference.succeeded())
     {
-        printLine(comparison, sizes.front(), "failed: " + reference.failure);
+        printLine(comparison, sizes.front(), reference, "failed: " + reference.failure);
         std::printf("verdict: the reference render failed\n");
         return ComparisonVerdict::RenderFailed;
     }
-    printLine(comparison, sizes.front(), referenceLine(comparison, reference));
+    printLine(comparison, sizes.front(), reference, referenceLine(comparison, reference));
     Tally tally;
     for (std::size_t i = 1; i < sizes.size(); ++i)
         compareWithReference(comparison, reference, sizes.front(), sizes[i], tally);
