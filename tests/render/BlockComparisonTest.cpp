@@ -235,12 +235,13 @@ TEST_F(CompareBlocks, SumsUpWhatThePluginWritesInOneLineARender)
                 ElementsAre(HasSubstr("block  64: the reference: 49100 frames"),
                             "block 512: identical", "verdict: identical at every block size"));
     // 49100 frames: 768 blocks of 64 frames, 96 of 512 frames, and the line when switched on,
-    // which reaches the end of the stream last: stdout is buffered, stderr is not.
+    // which reaches the end of the stream last (stdout is buffered, stderr is not), its colour
+    // codes shown as text and its carriage return left out.
     EXPECT_THAT(linesOf(result.err),
-                ElementsAre("quelbor-render: block  64: the plug-in wrote 769 lines (20754 bytes) "
-                            "to stdout and stderr, the last: fake: switched on",
-                            "quelbor-render: block 512: the plug-in wrote 97 lines (2706 bytes) to "
-                            "stdout and stderr, the last: fake: switched on"));
+                ElementsAre("quelbor-render: block  64: the plug-in wrote 769 lines (20764 bytes) "
+                            "to stdout and stderr, the last: ?[31mfake: switched on?[0m",
+                            "quelbor-render: block 512: the plug-in wrote 97 lines (2716 bytes) to "
+                            "stdout and stderr, the last: ?[31mfake: switched on?[0m"));
 }
 
 // Core files allowed, and written where the tool runs: the test's folder.

@@ -7,8 +7,8 @@
 //   loses the rest;
 // - FAKE_INSTRUMENT_PER_BLOCK_GAIN scales its output by 1 / (keys sounding), counted once at
 //   the start of each block, before the block's events;
-// - FAKE_INSTRUMENT_CHATTY writes a line to stdout when switched on and one to stderr every
-//   block;
+// - FAKE_INSTRUMENT_CHATTY writes a line to stdout when switched on, in colour and with a
+//   carriage return, and one to stderr every block;
 // - FAKE_INSTRUMENT_ABORTS_ON_ONE_FRAME fails an assertion (a message on stderr, then abort)
 //   when it is handed a block of one frame.
 #include "FakeRecord.h"
@@ -104,7 +104,7 @@ VstIntPtr dispatcher(AEffect*, VstInt32 opcode, VstInt32, [[maybe_unused]] VstIn
         receive(*static_cast<VstEvents*>(ptr));
 #if defined(FAKE_INSTRUMENT_CHATTY)
     if (opcode == effMainsChanged && value == 1)
-        std::printf("fake: switched on\n");
+        std::printf("\x1b[31mfake: switched on\x1b[0m\r\n");
 #endif
     return 0;
 }

@@ -162,10 +162,14 @@ PluginOutput summaryOf(AnonymousFile& output)
         summary.bytes += static_cast<std::int64_t>(got);
         for (std::size_t i = 0; i < got; ++i)
         {
-            if (piece[i] != '\n')
+            const auto character = static_cast<unsigned char>(piece[i]);
+            if (character == '\r')
+                continue;
+            if (character != '\n')
             {
+                // Control characters would act on the terminal that shows the report.
                 if (line.size() < kLongestLine)
-                    line += piece[i];
+                    line += character < 0x20 || character == 0x7F ? '?' : piece[i];
                 continue;
             }
             ++summary.lines;
