@@ -4,6 +4,7 @@
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/MidiFileReader.h"
 #include "tools/render/ProgressBar.h"
+#include "tools/render/StandardStreams.h"
 #include "tools/render/WavWriter.h"
 
 #include <algorithm>
@@ -21,13 +22,18 @@ std::runtime_error aboutFile(const std::string& file, const std::exception& erro
 
 Timeline readTimeline(const RenderOptions& options)
 {
+    const std::string name = inputName(options.input);
     try
     {
-        return buildTimeline(readMidiFile(options.input), options.sampleRate);
+        const MidiFile file = readMidiFile(options.input, options.strict ? DamagePolicy::Refuse
+                                                                         : DamagePolicy::Repair);
+        for (const std::string& repair : file.repairs)
+            std::fprintf(stderr, "quelbor-render: %s: warning: %s\n", name.c_str(), repair.c_str());
+        return buildTimeline(file, options.sampleRate);
     }
     catch (const MidiFileError& error)
     {
-        throw aboutFile(options.input, error);
+        throw aboutFile(name, error);
     }
 }
 
@@ -77,8 +83,8 @@ RenderReport renderMidiFile(const RenderOptions& options)
                         options.blockSize);
     const int outputs = plugin.outputsToRender();
     const std::int64_t frames = renderLength(timeline, options);
-    RenderReport report{options.output,         frames, options.sampleRate, options.format,
-                        ChannelLevels(outputs), 0};
+    RenderReport report{outputName(options.output), frames, options.sampleRate, options.format,
+                        ChannelLevels(outputs),     0};
     try
     {
         WavWriter writer(options.output, WavLayout{outputs, static_cast<int>(options.sampleRate),
@@ -98,7 +104,7 @@ RenderReport renderMidiFile(const RenderOptions& options)
     }
     catch (const OutputFileError& error)
     {
-        throw aboutFile(options.output, error);
+        throw aboutFile(outputName(options.output), error);
     }
     return report;
 }
