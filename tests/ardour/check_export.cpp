@@ -98,12 +98,17 @@ void markSounding(std::vector<Note>& notes)
 std::vector<Note> readNotes(const char* path)
 {
     std::ifstream file(path);
+    if (!file)
+    {
+        std::printf("FAILED: cannot read %s\n", path);
+        return {};
+    }
     std::stringstream text;
     text << file.rdbuf();
     const std::string lua = text.str();
     const size_t start = lua.find("local notes = {");
     const size_t stop = lua.find("\n}", start);
-    if (!file || start == std::string::npos || stop == std::string::npos)
+    if (start == std::string::npos || stop == std::string::npos)
     {
         std::printf("FAILED: no table `local notes = { ... }` in %s\n", path);
         return {};
