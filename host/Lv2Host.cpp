@@ -56,10 +56,11 @@ void writeSequence(UridMap& urids, const std::vector<SequenceEvent>& events, voi
     check(lv2_atom_forge_sequence_head(&forge, &frame, 0) != 0, "no room for the sequence");
     for (const SequenceEvent& event : events)
     {
+        // An empty body writes nothing: the forge would hand its null data to memcpy.
         const auto size = static_cast<std::uint32_t>(event.body.size());
         check(lv2_atom_forge_frame_time(&forge, event.frame) != 0 &&
                   lv2_atom_forge_atom(&forge, size, urids.map(event.type)) != 0 &&
-                  lv2_atom_forge_write(&forge, event.body.data(), size) != 0,
+                  (size == 0 || lv2_atom_forge_write(&forge, event.body.data(), size) != 0),
               "no room for an event of the sequence");
     }
     lv2_atom_forge_pop(&forge, &frame);

@@ -13,10 +13,10 @@ build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev lib
 # reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
 # host of the Ardour test; python3 runs the demo's generator; clang-format checks the sources'
-# formatting; lilv-utils' lv2ls and lv2info list and describe the LV2 bundle; sox reads the
-# renderer's WAV files as another program would.
+# formatting; sox reads the renderer's WAV files as another program would; lilv-utils' lv2ls and
+# lv2info list and describe the LV2 bundle.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3 clang-format lilv-utils sox)
+    wine64 ardour python3 clang-format sox lilv-utils)
 bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian.
 package_packages=(debhelper dpkg-dev lintian cmake make g++ binutils pkg-config libsndfile1-dev
