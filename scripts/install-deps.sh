@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a task: `build` (the plug-in, the tools and
-# the tests), `test` (everything the full test run uses) or `bench` (the benchmarks and their
-# instruction counts). Uses sudo when not run as root. apt-get's output is shown only if it fails.
+# the tests), `test` (everything the full test run uses), `arm64` (the ARM64 cross build and the
+# emulator that runs its tests) or `bench` (the benchmarks and their instruction counts). Uses
+# sudo when not run as root. apt-get's output is shown only if it fails.
 set -euo pipefail
 
 # binutils' nm and readelf read the built module's tables in its tests.
 build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev)
+# The ARM64 build: Debian's cross compiler (with its binutils) and the target's C library build
+# it, GoogleTest's sources are compiled into it, and qemu's user-mode emulator runs its tests.
+arm64_packages=(cmake make g++-aarch64-linux-gnu libc6-dev-arm64-cross googletest qemu-user)
 # clang and its runtimes build the sanitizer and fuzzing builds, and llvm symbolizes their
 # reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
 # host of the Ardour test; python3 runs the demo's generator.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3)
+    wine64 ardour python3 "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
+arm64) wanted=("${arm64_packages[@]}") ;;
 bench) wanted=("${bench_packages[@]}") ;;
 *)
-    echo "usage: $0 [build|test|bench]" >&2
+    echo "usage: $0 [build|test|arm64|bench]" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine and runs every test: the normal build, the sanitizer builds and a
-# bounded fuzzing run.
+# Sets up a fresh machine and runs every test: the normal build, the sanitizer builds, a bounded
+# fuzzing run, and the Windows and ARM64 cross builds compared with the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -9,3 +9,4 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/test-sanitizers.sh
 scripts/fuzz.sh 60
 scripts/test-windows.sh build-windows build
+scripts/test-arm64.sh build-arm64 build

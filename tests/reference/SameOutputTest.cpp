@@ -1,0 +1,76 @@
+// A cross build against the native build: the same events through its module (Quelbor.dll under
+// Wine, Quelbor.so for ARM64 under qemu) and through the native Quelbor.so give the same samples.
+// Each comparison leaves one line of figures in the build's same-output folder.
+#include "ReferenceRenders.h"
+#include "SampleDifference.h"
+
+#include "tests/support/SameBits.h"
+#include "tests/support/TableRows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+// 10^-6 of full scale, -120 dB: far below hearing.
+constexpr double kInaudible = 1e-6;
+
+std::string describe(const ReferenceRender& render, const SampleDifference& difference)
+{
+    std::ostringstream line;
+    line << render.name << ": " << difference.samplesApart << " of " << difference.samples
+         << " samples differ from the native Linux render";
+    if (difference.samplesApart > 0)
+        line << ", by at most " << difference.largestUlps << " ulp (" << difference.largestAbsolute
+             << ", " << std::lround(20 * std::log10(difference.largestAbsolute))
+             << " dB of full scale), the first at frame " << difference.firstApart;
+    return line.str();
+}
+
+void expectWithinAllowance(const ReferenceRender& render, const SampleDifference& difference)
+{
+#if QUELBOR_SAME_C_LIBRARY
+    // The native build's C library, compiled for another processor: its sine and power give
+    // the same bits.
+    (void)render;
+    EXPECT_EQ(difference.samplesApart, 0);
+#else
+    // Another C library's sine and power. Over a second they may round a last bit differently;
+    // over minutes their argument reduction drifts, by far less than can be heard.
+    if (render.heldNote)
+        EXPECT_LE(difference.largestAbsolute, kInaudible);
+    else
+        EXPECT_LE(difference.largestUlps, 1);
+#endif
+}
+} // namespace
+
+class SameOutputTable : public ::testing::TestWithParam<ReferenceRender>
+{
+};
+
+TEST_P(SameOutputTable, AsTheNativeBuild)
+{
+    const ReferenceRender& render = GetParam();
+    const std::string path = referencePath(QUELBOR_REFERENCE_FOLDER, render);
+    const std::vector<float> reference = readSamples(path);
+    ASSERT_FALSE(reference.empty())
+        << "no reference render at " << path << ": a native build's tests write it; configure "
+        << "this build with -DQUELBOR_REFERENCE_RENDERS=<native build>/reference-renders";
+    const RenderResult result = renderThroughModule(QUELBOR_MODULE_PATH, render);
+    ASSERT_EQ(result.left.size(), reference.size());
+    ASSERT_TRUE(sameBits(result.right, result.left));
+
+    const SampleDifference difference = sampleDifference(result.left, reference);
+    const std::string figures = describe(render, difference);
+    std::ofstream(std::string(QUELBOR_SAME_OUTPUT_FOLDER) + "/" + render.name + ".txt")
+        << figures << "\n";
+    std::cout << figures << "\n";
+    expectWithinAllowance(render, difference);
+}
+
+INSTANTIATE_TEST_SUITE_P(References, SameOutputTable, ::testing::ValuesIn(referenceRenders()),
+                         RowName());
