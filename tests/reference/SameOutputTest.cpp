@@ -1,5 +1,6 @@
-// A cross build against the native build: the same events through its module (Quelbor.dll under
-// Wine, Quelbor.so for ARM64 under qemu) and through the native Quelbor.so give the same samples.
+// A module against the native build's renders: the same events through Quelbor.dll under Wine,
+// through Quelbor.so for ARM64 under qemu, or through the native Quelbor.so with the C library's
+// maths chosen for another processor, give the same samples as the native build's own run.
 // Each comparison leaves one line of figures in the build's same-output folder.
 #include "ReferenceRenders.h"
 #include "SampleDifference.h"
