@@ -1,7 +1,7 @@
 #include "bench/BlockCases.h"
 
 #include "host/PluginLibrary.h"
-#include "vst/AudioEffect.h"
+#include "vst/PluginEntry.h"
 
 #include <cstring>
 #include <sstream>
@@ -15,16 +15,10 @@ constexpr unsigned char kControlChange = 0xB0;
 constexpr unsigned char kPitchBend = 0xE0;
 constexpr unsigned char kModulationWheel = 1;
 
-AEffect* linkedEntry(audioMasterCallback audioMaster)
-{
-    AudioEffect* effect = createEffectInstance(audioMaster);
-    return effect != nullptr ? effect->getAeffect() : nullptr;
-}
-
 VstPluginMainProc entryOf(Boundary boundary)
 {
     if (boundary == Boundary::linked)
-        return linkedEntry;
+        return pluginEntry;
     static const PluginLibrary library(QUELBOR_MODULE_PATH); // outlives every instance
     return library.entry();
 }

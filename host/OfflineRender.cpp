@@ -15,16 +15,15 @@ constexpr VstInt32 kMaxChannels = 64;
 // channels have been seen touching both; buffers are never narrower than this.
 constexpr VstInt32 kMinBufferChannels = 2;
 
-// The end of the block that starts at `start`: a full block, unless the events due before it
-// are more than one block may carry; then the block stops at the first event that does not
-// fit. Events piled on one frame beyond the limit get blocks of zero frames.
-std::int64_t blockEnd(const std::vector<TimedEvent>& events, std::size_t next, std::int64_t start,
-                      const RenderSettings& settings)
+// The end of the block that runs from `start` to `plannedEnd`: the planned end, unless the
+// events due before it are more than one block may carry; then the block stops at the first
+// event that does not fit. Events piled on one frame beyond the limit get blocks of zero frames.
+std::int64_t blockEnd(const std::vector<TimedEvent>& events, std::size_t next,
+                      std::int64_t plannedEnd, int maxEvents)
 {
-    const std::int64_t fullEnd = std::min(start + settings.blockSize, settings.totalFrames);
-    const std::size_t firstOver = next + static_cast<std::size_t>(settings.maxEventsPerBlock);
-    if (firstOver >= events.size() || events[firstOver].frame >= fullEnd)
-        return fullEnd;
+    const std::size_t firstOver = next + static_cast<std::size_t>(maxEvents);
+    if (firstOver >= events.size() || events[firstOver].frame >= plannedEnd)
+        return plannedEnd;
     return events[firstOver].frame;
 }
 
@@ -33,6 +32,20 @@ VstInt32 checkedChannelCount(VstInt32 declared, const char* what)
     if (declared < 0 || declared > kMaxChannels)
         throw HostError("the plug-in declares " + std::to_string(declared) + " " + what);
     return declared;
+}
+
+void checkSettings(const RenderSettings& settings)
+{
+    if (settings.blockSize < 1 || settings.maxEventsPerBlock < 1)
+        throw HostError("a render needs blocks of at least one frame and one event");
+}
+
+VstInt32 checkedPlan(VstInt32 planned, const RenderSettings& settings)
+{
+    if (planned < 0 || planned > settings.blockSize)
+        throw HostError("a block of " + std::to_string(planned) + " frames was planned, beyond " +
+                        std::to_string(settings.blockSize));
+    return planned;
 }
 
 // Channel buffers of one block and the pointer arrays handed to processReplacing.
@@ -59,28 +72,58 @@ private:
     std::vector<std::vector<float>> samples;
     std::vector<float*> pointers;
 };
-} // namespace
 
-RenderStats renderOffline(PluginInstance& instance, const std::vector<TimedEvent>& events,
-                          const RenderSettings& settings, const BlockSink& sink)
+// Full blocks in buffers of its own: silent inputs and outputs cleared before every call.
+class FullBlocks : public BlockHost
 {
-    if (settings.blockSize < 1 || settings.maxEventsPerBlock < 1)
-        throw HostError("a render needs blocks of at least one frame and one event");
-    const VstInt32 inputCount = checkedChannelCount(instance.effect()->numInputs, "inputs");
-    const VstInt32 outputCount = checkedChannelCount(instance.effect()->numOutputs, "outputs");
-    BlockBuffers inputs(inputCount, settings.blockSize);
-    BlockBuffers outputs(outputCount, settings.blockSize);
+public:
+    FullBlocks(const PluginInstance& instance, VstInt32 blockSize)
+        : blockSize(blockSize),
+          inputs(checkedChannelCount(instance.effect()->numInputs, "inputs"), blockSize),
+          outputs(checkedChannelCount(instance.effect()->numOutputs, "outputs"), blockSize)
+    {
+    }
 
+    VstInt32 planBlock(int, PluginInstance&) override { return blockSize; }
+
+    void sendEvents(PluginInstance& instance, VstEvents* events) override
+    {
+        instance.processEvents(events);
+    }
+
+    const float* const* processBlock(PluginInstance& instance, VstInt32 frames) override
+    {
+        inputs.clear();
+        outputs.clear();
+        instance.processReplacing(inputs.channels(), outputs.channels(), frames);
+        return outputs.channels();
+    }
+
+private:
+    VstInt32 blockSize;
+    BlockBuffers inputs;
+    BlockBuffers outputs;
+};
+
+RenderStats renderBlocks(PluginInstance& instance, const std::vector<TimedEvent>& events,
+                         const RenderSettings& settings, BlockHost& blockHost,
+                         const BlockSink& sink)
+{
+    const VstInt32 outputCount = checkedChannelCount(instance.effect()->numOutputs, "outputs");
     RenderStats stats;
     EventList list;
     std::size_t next = 0;
     std::int64_t start = 0;
-    while (start < settings.totalFrames)
+    for (int index = 0; start < settings.totalFrames; ++index)
     {
-        const std::int64_t end = blockEnd(events, next, start, settings);
+        const std::int64_t plannedEnd =
+            std::min(start + checkedPlan(blockHost.planBlock(index, instance), settings),
+                     settings.totalFrames);
+        const std::int64_t end = blockEnd(events, next, plannedEnd, settings.maxEventsPerBlock);
+        const bool pileAtStart = end == start && plannedEnd > start;
         list.clear();
         while (next < events.size() && list.size() < settings.maxEventsPerBlock &&
-               (events[next].frame < end || (end == start && events[next].frame == start)))
+               (events[next].frame < end || (pileAtStart && events[next].frame == start)))
         {
             list.addBytes(
                 static_cast<VstInt32>(std::max<std::int64_t>(events[next].frame - start, 0)),
@@ -88,20 +131,28 @@ RenderStats renderOffline(PluginInstance& instance, const std::vector<TimedEvent
             ++next;
         }
         if (!list.empty())
-            instance.processEvents(list.events());
+            blockHost.sendEvents(instance, list.events());
         stats.eventsSent += list.size();
 
         const auto frames = static_cast<VstInt32>(end - start);
-        inputs.clear();
-        outputs.clear();
-        instance.processReplacing(inputs.channels(), outputs.channels(), frames);
-        sink(RenderedBlock{start, frames, outputs.channels(), outputCount});
+        sink(RenderedBlock{start, frames, blockHost.processBlock(instance, frames), outputCount});
         ++stats.blocks;
         start = end;
         if (settings.progress)
             settings.progress(start);
     }
     return stats;
+}
+} // namespace
+
+RenderStats renderOffline(PluginInstance& instance, const std::vector<TimedEvent>& events,
+                          const RenderSettings& settings, const BlockSink& sink)
+{
+    checkSettings(settings);
+    if (settings.blockHost != nullptr)
+        return renderBlocks(instance, events, settings, *settings.blockHost, sink);
+    FullBlocks fullBlocks(instance, settings.blockSize);
+    return renderBlocks(instance, events, settings, fullBlocks, sink);
 }
 
 RenderResult renderOffline(PluginInstance& instance, const std::vector<TimedEvent>& events,

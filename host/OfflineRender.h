@@ -17,15 +17,38 @@ struct TimedEvent
     std::vector<unsigned char> bytes;
 };
 
+// The host's side of each block, for a host that drives the plug-in its own way: block sizes
+// that change, requests between blocks, event lists and buffers of its own.
+class BlockHost
+{
+public:
+    // The frames of block `index`, 0 to the render's block size, planned before the block's
+    // events are chosen; the requests a host makes between blocks are sent here. A block of 0
+    // frames carries no events. The render may shorten a block to its end or to the event limit.
+    virtual VstInt32 planBlock(int index, PluginInstance& instance) = 0;
+    // effProcessEvents with the block's events; never called with an empty list.
+    virtual void sendEvents(PluginInstance& instance, VstEvents* events) = 0;
+    // processReplacing for `frames` frames in buffers of the host's own. Returns the outputs, one
+    // per output the plug-in declares, valid until the next call.
+    virtual const float* const* processBlock(PluginInstance& instance, VstInt32 frames) = 0;
+
+protected:
+    ~BlockHost() = default;
+};
+
 struct RenderSettings
 {
     std::int64_t totalFrames = 0;
+    // The largest block: the size of every block, or the most a block host may plan.
     VstInt32 blockSize = 512;
     // A block that would carry more events is shortened, so no event is lost to a plug-in's
     // per-block limit.
     int maxEventsPerBlock = 255;
     // Called after every block with the frames rendered so far.
     std::function<void(std::int64_t framesDone)> progress;
+    // Null for full blocks in the render's own buffers, which are cleared before every call, and
+    // the events sent as they are.
+    BlockHost* blockHost = nullptr;
 };
 
 // One processed block's audio: one channel per output the plug-in declares, each `frames`
@@ -55,9 +78,10 @@ struct RenderResult : RenderStats
 
 // `events` must be in time order; events of one frame are sent in their order. The instance
 // must be started (PluginInstance::start) with a block size of at least settings.blockSize.
-// Events at or after totalFrames are not sent. The plug-in's inputs are silent; its outputs
-// are cleared before every call. Throws HostError when the record declares a negative or
-// implausible number of channels, or when the block size or the event limit is below 1.
+// Events at or after totalFrames are not sent. Without a block host, the plug-in's inputs are
+// silent and its outputs are cleared before every call. Throws HostError when the record
+// declares a negative or implausible number of channels, when the block size or the event limit
+// is below 1, or when a block host plans a block beyond the block size.
 //
 // This form hands each block to `sink` and keeps nothing, so memory does not grow with the
 // length of the render.

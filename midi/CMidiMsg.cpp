@@ -1,5 +1,7 @@
 #include "midi/CMidiMsg.h"
 
+#include "vst/VstInterface.h"
+
 namespace
 {
 using ControllerHandler = void (CMidiMsg::*)(uint8 channel, uint8 value);

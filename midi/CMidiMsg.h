@@ -11,7 +11,8 @@
 #include "midi/IntTypes.h"
 #include "midi/MidiControllers.h"
 #include "midi/PackedMidiMsg.h"
-#include "vst/VstInterface.h"
+
+struct VstMidiEvent; // vst/VstInterface.h; only CMidiMsg.cpp reads its fields
 
 class CMidiMsg
 {
@@ -33,9 +34,10 @@ public:
     // Packs the host's status and data bytes and pushes them; returns what push() returned.
     // The event's other fields are not read: callers pass MIDI events only.
     virtual int32 pushVstMidiEvent(const VstMidiEvent* event);
-    // Takes the entry at the read position. On an empty queue it still returns that entry
-    // (zeros after clear(), or the last entry taken); the count never goes below 0 and the read
-    // position never past kQueueCapacity - 1.
+    // Takes the entry at the read position. On an empty queue it returns the entry there all
+    // the same: the zero entry after the last one pushed (after three pushes and three pops,
+    // entry 3, which clear() zeroed), or, once a full queue is drained, its last entry again,
+    // since the read position stops at kQueueCapacity - 1. The count never goes below 0.
     virtual MidiMsgEntry pop();
     // Messages not yet taken.
     virtual int32 getCount();
@@ -57,7 +59,8 @@ public:
     virtual void onProgramChange(uint8 channel, uint8 program);
     virtual void onPolyPressure(uint8 channel, uint8 note, uint8 pressure);
     virtual void onChannelPressure(uint8 channel, uint8 pressure);
-    // 0 at centre; read as a signed 16-bit number it runs from -8192 to +8191.
+    // ((data2 << 7) | data1) - 8192 modulo 2^16, so 0 at centre. Read as a signed 16-bit number
+    // it runs from -8192 to +8191 for 7-bit data bytes; bytes of 0x80 or more reach +24575.
     virtual void onPitchBend(uint8 channel, uint16 value);
     // Receives every system message with its full status byte 0xF0-0xFF and routes the
     // assigned ones to the handlers below.

@@ -14,9 +14,10 @@ arm64_packages=(cmake make g++-aarch64-linux-gnu libc6-dev-arm64-cross googletes
 # clang and its runtimes build the sanitizer and fuzzing builds, and llvm symbolizes their
 # reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
-# host of the Ardour test; python3 runs the demo's generator.
+# host of the Ardour test; python3 runs the demo's generator; clang-format checks the sources'
+# formatting.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3 "${arm64_packages[@]}")
+    wine64 ardour python3 clang-format "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 
 case "${1:-build}" in

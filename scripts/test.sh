@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine and runs every test: the normal build, the sanitizer builds, a bounded
-# fuzzing run, and the Windows and ARM64 cross builds compared with the normal build.
+# Sets up a fresh machine and runs every test: the formatting of the C++ sources, the normal
+# build, the sanitizer builds, a bounded fuzzing run, and the Windows and ARM64 cross builds
+# compared with the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
+scripts/check-format.sh
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/test-sanitizers.sh

@@ -21,8 +21,10 @@ float noteFrequency(int32 note)
     return static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0));
 }
 
-// Pitch and sine are computed afresh at every frame, with no table and no cached frequency: a
-// voice holds no state derived from its note, and each frame of a sounding voice costs the same.
+// Pitch and sine are computed afresh at every frame. A frequency cached at note-on would give the
+// same bits; the per-frame arithmetic is kept as written because the benchmarks measure it against
+// the bare loop (bench/BareLoop.cpp), which does the same sounding-voice work with nothing around
+// it.
 float voiceSample(const Voice& voice)
 {
     const float frequency = noteFrequency(voice.note);
@@ -130,8 +132,9 @@ void Quelbor::renderVoices(float*, float*, float* out0, float* out1, int32 frame
         float sum = 0.0f;
         for (Voice& voice : voices)
         {
-            // A silent voice adds 0.0, which never changes the sum: it starts at +0 and no sine
-            // of a non-negative phase is -0, so the sum cannot become -0 either.
+            // A silent voice is skipped, which gives the bits that adding its +0.0 would: +0 + x
+            // is x for every x but -0, and the sum is never -0, since it starts at +0 and a sum
+            // is -0 only when both its terms are.
             if (voice.active == 1)
                 sum = voiceSample(voice) + sum;
             voice.counter += 1.0;

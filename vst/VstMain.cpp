@@ -1,6 +1,6 @@
 // The library's entry: VSTPluginMain, which hosts look up first, and the same function under
 // the older name they fall back on: `main`, or `main_macho` on macOS.
-#include "vst/AudioEffect.h"
+#include "vst/PluginEntry.h"
 
 #if defined(_WIN32)
 #define VST_EXPORT __declspec(dllexport)
@@ -20,13 +20,7 @@ extern "C"
 {
     VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
     {
-        if (audioMaster == nullptr)
-            return nullptr;
-        // A host that answers 0 is too old to speak VST 2.4, or not a host at all.
-        if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-            return nullptr;
-        AudioEffect* effect = createEffectInstance(audioMaster);
-        return effect != nullptr ? effect->getAeffect() : nullptr;
+        return pluginEntry(audioMaster);
     }
 
     // C++ reserves the name `main` for a program's entry, so the second export name is given

@@ -1,16 +1,22 @@
 // Measures the file Ardour exported from the session play_and_export.lua builds: two identical
-// channels at 44100 Hz in which every note of quelbor_test_notes.lua sounds as a sine of its
-// equal-tempered frequency at amplitude 0.125, from its exact first frame to its exact end frame.
-// Prints what it measured; exits 1 if any check fails.
-// Usage: check_export <exported.wav>
+// channels at 44100 Hz in which every note of the generator's table sounds as Quelbor's sine of
+// that note at amplitude 0.125, from its exact first frame to its exact end frame, and a note that
+// finds all eight voices busy stays silent. The notes are read from the generator itself, so the
+// two cannot disagree. Prints what it measured; exits 1 if any check fails.
+// Usage: check_export <quelbor_test_notes.lua> <exported.wav>
+
+#include "tests/support/ExpectedSine.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,58 +25,28 @@ namespace
 
 constexpr int kRate = 44100;
 constexpr long kFrames = 6 * kRate;
+constexpr int kVoices = 8;
 constexpr double kAmplitude = 0.125; // one voice at Quelbor's gain of 1/8
 constexpr double kAmplitudeTolerance = 1e-6;
+// Single-precision rounding leaves about 1e-7. A note that starts or stops a frame early or late
+// leaves a frame that the fit of its span misses by the voice's sample there, and a pitch 0.01 Hz
+// off drifts from the fit by more than 1e-5 within a tenth of a second.
 constexpr double kMaxResidual = 1e-5;
-constexpr double kFrequencyTolerance = 0.01; // Hz
 constexpr double kPi = 3.14159265358979323846;
-
-// Quelbor's phase steps by f * 2 pi / 44100 per frame with 2 pi rounded to single precision, a
-// relative 2.8e-8 above the true value (the measured frequencies show it: 440.000012 Hz). Over
-// the one-second chords sines of the true 2 pi drift up to 5e-5 away from the samples, so the
-// shape is compared with the sine Quelbor is meant to produce.
-constexpr double kOscillatorTwoPi = 6.2831855f;
 
 struct Note
 {
     int number;
-    long first; // the frame of its note-on
-    long end;   // the frame of its note-off, the first frame without it
-    bool sounds;
+    long first;  // the frame of its note-on
+    long end;    // the frame of its note-off, the first frame without it
+    bool sounds; // false when every voice is busy at its note-on
 };
 
-// The notes quelbor_test_notes.lua plays, as they should sound.
-const Note kNotes[] = {
-    {69, 22050, 66150, true}, // A4 from 0.5 s to 1.5 s
-    // C major
-    {60, 88200, 132300, true},
-    {64, 88200, 132300, true},
-    {67, 88200, 132300, true},
-    // Nine at once
-    {72, 154350, 198450, true},
-    {74, 154350, 198450, true},
-    {76, 154350, 198450, true},
-    {77, 154350, 198450, true},
-    {79, 154350, 198450, true},
-    {81, 154350, 198450, true},
-    {83, 154350, 198450, true},
-    {84, 154350, 198450, true},
-    {86, 154350, 198450, false}, // the ninth: every voice is busy
-    // Odd frames
-    {57, 220501, 231337, true},
-    {62, 236543, 245761, true},
-    {65, 250001, 259999, true},
-    {72, 250777, 261111, true},
-};
-
-float formulaFrequency(int note)
+// Radians per frame of Quelbor's oscillator for the note, 2 pi rounded to single precision as the
+// instrument has it.
+double oscillatorStep(int note)
 {
-    return static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0));
-}
-
-double oscillatorStep(int note) // radians per frame
-{
-    return formulaFrequency(note) * kOscillatorTwoPi / kRate;
+    return static_cast<double>(expectedFrequency(note)) * static_cast<double>(6.2831855f) / kRate;
 }
 
 double hertz(double radiansPerFrame)
@@ -89,8 +65,69 @@ void check(bool passed, const std::string& what)
     }
 }
 
-// Frames [first, end) in which the same notes sound, with time measured from their middle so that
-// the sine and cosine columns of a fit stay apart from the columns that move a frequency.
+// Marks the notes that find a free voice, taking the events in the order the generator sends
+// them: by frame, and on one frame in the table's order, each note's note-on before its note-off.
+void markSounding(std::vector<Note>& notes)
+{
+    struct Event
+    {
+        long frame;
+        size_t order;
+        Note* note;
+        bool on;
+    };
+    std::vector<Event> events;
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        events.push_back({notes[i].first, 2 * i, &notes[i], true});
+        events.push_back({notes[i].end, 2 * i + 1, &notes[i], false});
+    }
+    std::sort(events.begin(), events.end(),
+              [](const Event& a, const Event& b)
+              { return a.frame != b.frame ? a.frame < b.frame : a.order < b.order; });
+    int busy = 0;
+    for (const Event& event : events)
+    {
+        if (event.on)
+            event.note->sounds = busy < kVoices;
+        busy += (event.on ? 1 : -1) * (event.note->sounds ? 1 : 0);
+    }
+}
+
+// The `{ note, first frame, end frame }` rows of the generator's `local notes = { ... }` table.
+std::vector<Note> readNotes(const char* path)
+{
+    std::ifstream file(path);
+    if (!file)
+    {
+        std::printf("FAILED: cannot read %s\n", path);
+        return {};
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string lua = text.str();
+    const size_t start = lua.find("local notes = {");
+    const size_t stop = lua.find("\n}", start);
+    if (start == std::string::npos || stop == std::string::npos)
+    {
+        std::printf("FAILED: no table `local notes = { ... }` in %s\n", path);
+        return {};
+    }
+    const std::string table =
+        std::regex_replace(lua.substr(start, stop - start), std::regex("--[^\n]*"), "");
+    const std::regex row(R"(\{\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*\})");
+    std::vector<Note> notes;
+    for (auto match = std::sregex_iterator(table.begin(), table.end(), row);
+         match != std::sregex_iterator(); ++match)
+        notes.push_back(
+            {std::stoi((*match)[1]), std::stol((*match)[2]), std::stol((*match)[3]), false});
+    if (notes.empty())
+        std::printf("FAILED: the notes table of %s has no rows\n", path);
+    markSounding(notes);
+    return notes;
+}
+
+// Frames [first, end) in which the same notes sound.
 struct Span
 {
     long first;
@@ -98,14 +135,13 @@ struct Span
     std::vector<Note> notes;
 
     long length() const { return end - first; }
-    double time(long frame) const { return frame - 0.5 * (first + end - 1); }
 };
 
 // Spans between consecutive note-ons and note-offs, from the file's first frame to its last.
-std::vector<Span> spansBetweenEvents()
+std::vector<Span> spansBetweenEvents(const std::vector<Note>& notes)
 {
     std::set<long> edges = {0, kFrames};
-    for (const Note& note : kNotes)
+    for (const Note& note : notes)
     {
         edges.insert(note.first);
         edges.insert(note.end);
@@ -114,7 +150,7 @@ std::vector<Span> spansBetweenEvents()
     for (auto edge = edges.begin(); std::next(edge) != edges.end(); ++edge)
     {
         Span span{*edge, *std::next(edge), {}};
-        for (const Note& note : kNotes)
+        for (const Note& note : notes)
             if (note.first <= span.first && span.first < note.end)
                 span.notes.push_back(note);
         spans.push_back(span);
@@ -124,34 +160,26 @@ std::vector<Span> spansBetweenEvents()
 
 using Column = std::vector<double>;
 
-// Coefficients c minimising |sum_k c[k] * columns[k] - samples| by the normal equations, solved by
-// Gaussian elimination with partial pivoting.
+// Coefficients c minimising |sum_k c[k] * columns[k] - samples|, from the normal equations. Their
+// matrix is symmetric and positive definite, so elimination needs no pivoting.
 std::vector<double> leastSquares(const std::vector<Column>& columns, const float* samples)
 {
     const size_t n = columns.size();
     std::vector<std::vector<double>> system(n, std::vector<double>(n + 1, 0.0));
     for (size_t row = 0; row < n; ++row)
-    {
-        for (size_t column = 0; column < n; ++column)
-            for (size_t i = 0; i < columns[row].size(); ++i)
-                system[row][column] += columns[row][i] * columns[column][i];
         for (size_t i = 0; i < columns[row].size(); ++i)
+        {
+            for (size_t column = 0; column < n; ++column)
+                system[row][column] += columns[row][i] * columns[column][i];
             system[row][n] += columns[row][i] * samples[i];
-    }
+        }
     for (size_t pivot = 0; pivot < n; ++pivot)
-    {
-        size_t best = pivot;
-        for (size_t row = pivot + 1; row < n; ++row)
-            if (std::fabs(system[row][pivot]) > std::fabs(system[best][pivot]))
-                best = row;
-        std::swap(system[pivot], system[best]);
         for (size_t row = pivot + 1; row < n; ++row)
         {
             const double factor = system[row][pivot] / system[pivot][pivot];
             for (size_t column = pivot; column <= n; ++column)
                 system[row][column] -= factor * system[pivot][column];
         }
-    }
     std::vector<double> solution(n);
     for (size_t row = n; row-- > 0;)
     {
@@ -163,7 +191,7 @@ std::vector<double> leastSquares(const std::vector<Column>& columns, const float
     return solution;
 }
 
-// One sine of a fit: a sin(step t) + b cos(step t), t in frames from the span's middle.
+// One sine of a fit: a sin(step t) + b cos(step t), t in frames from the span's first frame.
 struct Sine
 {
     double step; // radians per frame
@@ -171,71 +199,43 @@ struct Sine
     double b;
 
     double amplitude() const { return std::hypot(a, b); }
-    double at(double t) const { return a * std::sin(step * t) + b * std::cos(step * t); }
+    double at(long t) const { return a * std::sin(step * t) + b * std::cos(step * t); }
 };
 
-void appendSineAndCosine(std::vector<Column>& columns, const Span& span, double step)
-{
-    Column sine(span.length());
-    Column cosine(span.length());
-    for (long i = 0; i < span.length(); ++i)
-    {
-        sine[i] = std::sin(step * span.time(span.first + i));
-        cosine[i] = std::cos(step * span.time(span.first + i));
-    }
-    columns.push_back(sine);
-    columns.push_back(cosine);
-}
-
-// Fits the span to a sum of sines with these steps and free amplitudes and phases.
-std::vector<Sine> fitSines(const Span& span, const float* samples, const std::vector<double>& steps)
+// Fits the span to a sum of sines of its notes' pitches with free amplitudes and phases: the
+// phase a voice starts at depends on how long Ardour ran the instance before the transport rolled.
+std::vector<Sine> fitNotes(const Span& span, const float* samples)
 {
     std::vector<Column> columns;
-    for (double step : steps)
-        appendSineAndCosine(columns, span, step);
+    for (const Note& note : span.notes)
+    {
+        const double step = oscillatorStep(note.number);
+        Column sine(span.length());
+        Column cosine(span.length());
+        for (long t = 0; t < span.length(); ++t)
+        {
+            sine[t] = std::sin(step * t);
+            cosine[t] = std::cos(step * t);
+        }
+        columns.push_back(sine);
+        columns.push_back(cosine);
+    }
     const std::vector<double> c = leastSquares(columns, samples + span.first);
     std::vector<Sine> sines;
-    for (size_t k = 0; k < steps.size(); ++k)
-        sines.push_back({steps[k], c[2 * k], c[2 * k + 1]});
+    for (size_t k = 0; k < span.notes.size(); ++k)
+        sines.push_back({oscillatorStep(span.notes[k].number), c[2 * k], c[2 * k + 1]});
     return sines;
-}
-
-// Measures each sine's step, starting from the given ones, by Gauss-Newton: the derivative of
-// a sin(step t) + b cos(step t) by the step joins the fit as one more column per sine, and its
-// coefficient is the step's correction.
-std::vector<double> measureSteps(const Span& span, const float* samples, std::vector<double> steps)
-{
-    for (int iteration = 0; iteration < 5; ++iteration)
-    {
-        std::vector<Column> columns;
-        for (const Sine& sine : fitSines(span, samples, steps))
-        {
-            appendSineAndCosine(columns, span, sine.step);
-            Column derivative(span.length());
-            for (long i = 0; i < span.length(); ++i)
-            {
-                const double t = span.time(span.first + i);
-                derivative[i] =
-                    t * (sine.a * std::cos(sine.step * t) - sine.b * std::sin(sine.step * t));
-            }
-            columns.push_back(derivative);
-        }
-        const std::vector<double> c = leastSquares(columns, samples + span.first);
-        for (size_t k = 0; k < steps.size(); ++k)
-            steps[k] += c[3 * k + 2];
-    }
-    return steps;
 }
 
 double largestResidual(const Span& span, const float* samples, const std::vector<Sine>& sines)
 {
     double largest = 0.0;
-    for (long frame = span.first; frame < span.end; ++frame)
+    for (long t = 0; t < span.length(); ++t)
     {
         double model = 0.0;
         for (const Sine& sine : sines)
-            model += sine.at(span.time(frame));
-        largest = std::max(largest, std::fabs(samples[frame] - model));
+            model += sine.at(t);
+        largest = std::max(largest, std::fabs(samples[span.first + t] - model));
     }
     return largest;
 }
@@ -254,42 +254,23 @@ void checkSilentSpan(const Span& span, const float* samples)
     check(silent, framesName(span) + " are not silent");
 }
 
-// Every span between events must be the sum of exactly its notes' sines: a note that started or
-// stopped one frame off would leave a frame that no such sum fits.
+// Every span between events must be the sum of exactly its notes' sines: the residual pins both
+// the frames where the notes start and stop and their pitches.
 void checkSoundingSpan(const Span& span, const float* samples)
 {
     std::printf("%s:\n", framesName(span).c_str());
-    std::vector<double> steps;
-    std::vector<double> soundingSteps;
-    for (const Note& note : span.notes)
-    {
-        steps.push_back(oscillatorStep(note.number));
-        if (note.sounds)
-            soundingSteps.push_back(oscillatorStep(note.number));
-    }
-    const std::vector<Sine> fit = fitSines(span, samples, steps);
-    const std::vector<double> measuredSteps = measureSteps(span, samples, soundingSteps);
-
-    auto measured = measuredSteps.begin();
+    const std::vector<Sine> fit = fitNotes(span, samples);
     for (size_t k = 0; k < span.notes.size(); ++k)
     {
         const Note& note = span.notes[k];
         const double amplitude = fit[k].amplitude();
-        const std::string name = "note " + std::to_string(note.number) + " in " + framesName(span);
-        if (!note.sounds)
-        {
-            std::printf("  note %d: silent, amplitude %.2e\n", note.number, amplitude);
-            check(amplitude < kAmplitudeTolerance, name + ": should be silent");
-            continue;
-        }
-        const double frequency = hertz(*measured++);
-        std::printf("  note %d: %.6f Hz (formula %.6f Hz), amplitude %.8f (%+.1e)\n", note.number,
-                    frequency, formulaFrequency(note.number), amplitude, amplitude - kAmplitude);
-        check(std::fabs(frequency - formulaFrequency(note.number)) < kFrequencyTolerance,
-              name + ": frequency");
-        check(std::fabs(amplitude - kAmplitude) < kAmplitudeTolerance, name + ": amplitude");
+        const double expected = note.sounds ? kAmplitude : 0.0;
+        std::printf("  note %d at %.6f Hz: %s, amplitude %.8f (%+.1e)\n", note.number,
+                    hertz(fit[k].step), note.sounds ? "sounds" : "silent (no free voice)",
+                    amplitude, amplitude - expected);
+        check(std::fabs(amplitude - expected) < kAmplitudeTolerance,
+              "note " + std::to_string(note.number) + " in " + framesName(span) + ": amplitude");
     }
-
     const double residual = largestResidual(span, samples, fit);
     std::printf("  largest residual %.2e\n", residual);
     check(residual < kMaxResidual,
@@ -339,16 +320,17 @@ std::vector<float> checkChannelsIdentical(const std::vector<float>& frames)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: %s <exported.wav>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <quelbor_test_notes.lua> <exported.wav>\n", argv[0]);
         return 2;
     }
-    const std::vector<float> frames = readExport(argv[1]);
-    if (frames.empty())
+    const std::vector<Note> notes = readNotes(argv[1]);
+    const std::vector<float> frames = readExport(argv[2]);
+    if (notes.empty() || frames.empty())
         return 1;
     const std::vector<float> samples = checkChannelsIdentical(frames);
-    for (const Span& span : spansBetweenEvents())
+    for (const Span& span : spansBetweenEvents(notes))
     {
         if (span.notes.empty())
             checkSilentSpan(span, samples.data());

@@ -8,7 +8,9 @@ ardour {
 }
 
 -- { note, first frame, end frame } at 44100 frames per second: the note-on lands on the first
--- frame and the note-off on the end frame. check_export.cpp expects exactly these notes.
+-- frame and the note-off on the end frame. check_export.cpp reads its notes from this table, so
+-- keep it as it is: `local notes = {` to a closing brace alone on its line, three whole numbers
+-- in each row's braces.
 local notes = {
     { 69, 22050, 66150 }, -- A4 from 0.5 s to 1.5 s
     { 60, 88200, 132300 }, { 64, 88200, 132300 }, { 67, 88200, 132300 }, -- C major

@@ -93,4 +93,4 @@ play_and_export() {
 scan
 play_and_export
 echo "== Check the exported file"
-"$checker" "$work/export/quelbor.wav"
+"$checker" "$here/quelbor_test_notes.lua" "$work/export/quelbor.wav"

@@ -21,7 +21,7 @@
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "tests/support/ValidSample.h"
-#include "vst/AudioEffect.h"
+#include "vst/PluginEntry.h"
 
 #include <cmath>
 #include <cstdint>
@@ -57,13 +57,6 @@ private:
     std::size_t size;
     std::size_t position = 0;
 };
-
-// The fuzzer links the instrument in (see CMakeLists.txt), so this stands for the module's entry.
-AEffect* linkedEntry(audioMasterCallback audioMaster)
-{
-    AudioEffect* effect = createEffectInstance(audioMaster);
-    return effect != nullptr ? effect->getAeffect() : nullptr;
-}
 
 [[noreturn]] void finding(const char* what, VstInt32 frames)
 {
@@ -166,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     InputReader input(data, size);
     Host host;
-    PluginInstance instance(host, linkedEntry);
+    PluginInstance instance(host, pluginEntry); // linked in: see CMakeLists.txt
     instance.start(44100.0f, kLargestBlock);
     std::vector<char> hostBuffer(kHostBufferBytes, '\0');
     while (!input.exhausted())

@@ -43,7 +43,8 @@ const DecodingCase kDecodingCases[] = {
     {"PitchBendLowestIs0xE000", 0x000000E0, {"onPitchBend(0,57344)"}},
     {"PitchBendHighestIs0x1FFF", 0x7F7F01E0, {"onPitchBend(1,8191)"}},
     {"PitchBendJustBelowCentreIs0xFFFF", 0x3F7F01E0, {"onPitchBend(1,65535)"}},
-    // ((0x01 << 7) | 0x80) - 8192: the bytes are or-ed, not added (0xE100).
+    // (0x01 << 7) | 0x80 is 0x80, and 0x80 - 8192 is 0xE080: the bytes are or-ed. Adding them
+    // would give 0xE100.
     {"PitchBendOrsUnmaskedDataBytes", 0x018000E0, {"onPitchBend(0,57472)"}},
     {"PitchBendOfTwo0xFFBytes", 0xFFFF00E0, {"onPitchBend(0,24575)"}},
 
@@ -63,7 +64,7 @@ const DecodingCase kDecodingCases[] = {
      0x010002F0,
      {"onSystemMessage(242,0,1)", "onSongPosition(128)"}},
     {"SongPositionHighest", 0x7F7F02F0, {"onSystemMessage(242,127,127)", "onSongPosition(16383)"}},
-    // (0x01 << 7) | 0x80: or-ed, not added (256).
+    // (0x01 << 7) | 0x80 is 128: the bytes are or-ed. Adding them would give 256.
     {"SongPositionOrsUnmaskedDataBytes",
      0x018002F0,
      {"onSystemMessage(242,128,1)", "onSongPosition(128)"}},

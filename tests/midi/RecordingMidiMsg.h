@@ -5,6 +5,7 @@
 
 #include "midi/CMidiMsg.h"
 #include "tests/support/CallText.h"
+#include "vst/VstInterface.h"
 
 #include <string>
 #include <vector>

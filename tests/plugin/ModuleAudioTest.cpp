@@ -2,6 +2,7 @@
 // that keep to themselves.
 #include "tests/plugin/ModuleFixture.h"
 #include "tests/support/ExpectedSine.h"
+#include "tests/support/GuardedEvents.h"
 #include "tests/support/SameBits.h"
 #include "tests/support/SentinelBuffers.h"
 #include "tests/support/ValidSample.h"
@@ -161,22 +162,79 @@ TEST_F(ModuleAudio, TwoInstancesShareNoState)
     EXPECT_TRUE(sameBits(afterClose.left, expectedMix({{60, 4.0 * kBlock}}, kBlock)));
 }
 
-// Hosts have been seen to pass a null list; it must count as a list without events, which drops
-// the events of an earlier list as any new list does.
-TEST_F(ModuleAudio, ANullEventListActsAsAnEmptyOne)
+// A list with no events replaces the list sent before it, like any other list: a note-on in the
+// replaced list never sounds, and notes already sounding go on. Hosts have been seen to pass a
+// null list. Each list is sent as a copy whose pointers end against a guard page, so that
+// reading even the first pointer of an empty list faults.
+struct EmptyList
 {
-    auto instance = startedInstance();
-    EventList events = eventList({noteOn(0, 69)});
-    EXPECT_EQ(instance->processEvents(events.events()), 1);
-    EXPECT_EQ(instance->processEvents(nullptr), 1);
+    const char* name;
+    const VstEvents* (*list)(); // made when the test runs
+};
+
+const VstEvents kNoEvents{0, 0, {}};
+const VstEvents kNegativeCount{-1, 0, {}};
+const VstEvents kMostNegativeCount{INT_MIN, 0, {}};
+
+const EmptyList kEmptyLists[] = {
+    {"Null", []() -> const VstEvents* { return nullptr; }},
+    {"NoEvents", [] { return &kNoEvents; }},
+    // A list whose pointer array is empty, as our host library builds it.
+    {"EmptyHostList",
+     []() -> const VstEvents*
+     {
+         static EventList empty;
+         return empty.events();
+     }},
+    {"NegativeCount", [] { return &kNegativeCount; }},
+    {"MostNegativeCount", [] { return &kMostNegativeCount; }},
+};
+
+VstIntPtr sendGuarded(PluginInstance& instance, const VstEvents* list)
+{
+    if (list == nullptr)
+        return instance.processEvents(nullptr);
+    GuardedEvents guarded(*list);
+    return instance.processEvents(guarded.events());
+}
+
+VstIntPtr sendGuarded(PluginInstance& instance, const std::vector<TimedEvent>& events)
+{
+    EventList list = eventList(events);
+    return sendGuarded(instance, list.events());
+}
+
+// One block, whose outputs must both be `expected`.
+void expectBlock(PluginInstance& instance, const std::vector<float>& expected)
+{
     SentinelBuffers buffers(kFrames);
-    instance->processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
-    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), kSilence));
-    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), kSilence));
+    instance.processReplacing(buffers.inputs(), buffers.outputs(), kFrames);
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut0), expected));
+    EXPECT_TRUE(sameBits(buffers.output(SentinelBuffers::kOut1), expected));
+}
+
+TEST_F(ModuleAudio, AnEmptyListDropsTheListSentBeforeIt)
+{
+    for (const EmptyList& row : kEmptyLists)
+    {
+        SCOPED_TRACE(row.name);
+        auto instance = startedInstance();
+        EXPECT_EQ(sendGuarded(*instance, {noteOn(0, 69)}), 1);
+        EXPECT_EQ(sendGuarded(*instance, row.list()), 1);
+        expectBlock(*instance, kSilence);
+
+        EXPECT_EQ(sendGuarded(*instance, {noteOn(0, 60)}), 1);
+        expectBlock(*instance, expectedMix({{60, kFrames}}, kFrames));
+
+        EXPECT_EQ(sendGuarded(*instance, {noteOn(0, 76)}), 1);
+        EXPECT_EQ(sendGuarded(*instance, row.list()), 1);
+        expectBlock(*instance, expectedMix({{60, 2.0 * kFrames}}, kFrames));
+    }
 }
 
 struct OutOfBlockCase
 {
+    const char* name;
     VstInt32 sampleFrames;
     std::vector<VstInt32> offsets; // of note-ons, in the order sent
 };
@@ -184,16 +242,25 @@ struct OutOfBlockCase
 // Offsets a host should never send and block lengths it should never ask for: the block's frames
 // are all written, and not one frame around them.
 const OutOfBlockCase kOutOfBlockCases[] = {
-    {256, {256}},     {256, {257, 1000}}, {256, {INT_MAX}},          {256, {-1}},
-    {256, {INT_MIN}}, {256, {200, 100}},  {256, {200, -5, 300, 10}}, {1, {1, 2, -2}},
-    {0, {0, 5, -5}},  {-1, {0}},          {-256, {0, 100}},          {INT_MIN, {INT_MAX}},
+    {"OffsetAtTheBlockEnd", 256, {256}},
+    {"OffsetsBeyondTheBlock", 256, {257, 1000}},
+    {"LargestOffset", 256, {INT_MAX}},
+    {"OffsetJustBeforeTheBlock", 256, {-1}},
+    {"SmallestOffset", 256, {INT_MIN}},
+    {"OffsetsOutOfOrder", 256, {200, 100}},
+    {"OffsetsOutOfOrderAndBeyondBothEdges", 256, {200, -5, 300, 10}},
+    {"OneFrameBlockWithOffsetsBeyondBothEdges", 1, {1, 2, -2}},
+    {"EmptyBlockWithOffsetsBeyondBothEdges", 0, {0, 5, -5}},
+    {"BlockOfMinusOneFrame", -1, {0}},
+    {"BlockOfMinus256Frames", -256, {0, 100}},
+    {"SmallestBlockLengthWithTheLargestOffset", INT_MIN, {INT_MAX}},
 };
 
 TEST_F(ModuleAudio, NoFrameOutsideTheBlockIsWritten)
 {
     for (const OutOfBlockCase& block : kOutOfBlockCases)
     {
-        SCOPED_TRACE(block.sampleFrames);
+        SCOPED_TRACE(block.name);
         auto instance = startedInstance();
         EventList events;
         int note = 60;

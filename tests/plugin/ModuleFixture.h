@@ -6,6 +6,7 @@
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/LargestBlock.h"
 #include "tests/support/RenderFrames.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include <memory>
 
 constexpr float kConcertRate = 44100.0f;
-// The longest block any test here renders; instances are switched on for it.
-constexpr VstInt32 kLargestBlock = 65536;
 
 class ModuleTest : public ::testing::Test
 {

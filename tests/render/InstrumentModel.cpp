@@ -1,6 +1,8 @@
 #include "InstrumentModel.h"
 
-#include <cmath>
+#include "tests/support/ExpectedSine.h"
+
+#include <array>
 
 namespace
 {
@@ -10,15 +12,6 @@ struct ModelVoice
     int note = 0;
     double framesCounted = 0.0;
 };
-
-float voiceSample(const ModelVoice& voice)
-{
-    const auto frequency = static_cast<float>(440.0 * std::pow(2.0, (voice.note - 69.0) / 12.0));
-    const double twoPi = 6.2831855f;
-    const double rate = 44100.0f;
-    return static_cast<float>(
-        std::sin(static_cast<double>(frequency) * twoPi * voice.framesCounted / rate));
-}
 
 void apply(const NoteChange& change, ModelVoice (&voices)[8])
 {
@@ -48,13 +41,14 @@ std::vector<float> expectedOutput(const std::vector<NoteChange>& changes, std::i
     {
         for (; next < changes.size() && changes[next].frame == frame; ++next)
             apply(changes[next], voices);
-        float sum = 0.0f;
-        for (ModelVoice& voice : voices)
+        std::array<float, 8> samples{};
+        for (std::size_t v = 0; v < samples.size(); ++v)
         {
-            sum = (voice.sounding ? voiceSample(voice) : 0.0f) + sum;
-            voice.framesCounted += 1.0;
+            if (voices[v].sounding)
+                samples[v] = expectedVoiceSample(voices[v].note, voices[v].framesCounted);
+            voices[v].framesCounted += 1.0;
         }
-        output.push_back(sum * 0.125f);
+        output.push_back(expectedFrame(samples));
     }
     return output;
 }

@@ -1,5 +1,6 @@
-// What Quelbor must output for notes at known frames, computed from the instrument's stated
-// formula rather than from its code: the oracle that pins where notes start and stop.
+// What Quelbor must output for notes at known frames: the voices' samples and mix of
+// ExpectedSine.h, with the notes given to voices as the instrument's rule says. The oracle that
+// pins where notes start and stop.
 #pragma once
 
 #include <cstdint>

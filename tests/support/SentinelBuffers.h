@@ -1,6 +1,8 @@
 // The four channels of one block (two inputs, two outputs), each inside a margin of sentinels,
 // so that a test sees any write outside the block. The block holds sentinels too, which shows any
 // frame of it left unwritten, unless a test fills it with what a host's buffers may hold.
+// Kept beside GuardedBuffer.h: sentinels show stray writes on both sides and say which frames,
+// where a guard page stops the test at the first access past one end, reads included.
 #pragma once
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // What bad input does: every status byte with every data byte, offsets negative, beyond the block
-// and out of order, hundreds of events per call, system-exclusive and unknown event types, empty
-// and null lists, and every dispatcher opcode from -10 to 200. Event lists and audio buffers lie
-// against guard pages.
+// and out of order, hundreds of events per call, and system-exclusive and unknown event types.
+// Event lists and audio buffers lie against guard pages. Empty and null lists and every
+// dispatcher opcode are the module tests' (tests/plugin), which the Windows build runs too.
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
 #include "tests/support/SameBits.h"
@@ -241,117 +241,4 @@ TEST_P(OutOfOrderTable, LaterRendersOverwriteTheFramesSteppedBackOver)
 INSTANTIATE_TEST_SUITE_P(Offsets, OutOfOrderTable, ::testing::ValuesIn(kOutOfOrderCases),
                          RowName());
 
-// A list with no events replaces a list sent before it, like any other list.
-struct EmptyList
-{
-    std::string name;
-    const VstEvents* (*list)(); // made when the test runs
-};
-
-const VstEvents kNoEvents{0, 0, {}};
-const VstEvents kNegativeCount{-1, 0, {}};
-const VstEvents kMostNegativeCount{INT_MIN, 0, {}};
-
-const EmptyList kEmptyLists[] = {
-    {"Null", []() -> const VstEvents* { return nullptr; }},
-    {"NoEvents", [] { return &kNoEvents; }},
-    // Our host library's own empty list, which once handed memcpy a null source.
-    {"EmptyHostList",
-     []() -> const VstEvents*
-     {
-         static EventList empty;
-         return empty.events();
-     }},
-    {"NegativeCount", [] { return &kNegativeCount; }},
-    {"MostNegativeCount", [] { return &kMostNegativeCount; }},
-};
-
-void PrintTo(const EmptyList& list, std::ostream* out)
-{
-    *out << list.name;
-}
-
-class EmptyListTable : public BadInput, public ::testing::WithParamInterface<EmptyList>
-{
-};
-
-TEST_P(EmptyListTable, DropsTheListSentBeforeIt)
-{
-    StartedInstance started(library, kBlock);
-    GuardedProcessor& processor = started.processor;
-    EventList first = eventList({noteOn(0, 69)});
-    processor.sendEvents(first.events());
-    std::vector<float> output = processor.render(kBlock, {});
-
-    EventList replaced = eventList({noteOn(0, 76)});
-    processor.sendEvents(replaced.events());
-    // A guarded copy: reading even the first pointer of an empty list faults.
-    processor.sendEvents(GetParam().list());
-    const std::vector<float> second = processor.render(kBlock, {});
-    output.insert(output.end(), second.begin(), second.end());
-
-    EXPECT_TRUE(sameBits(output, renderTwoBlocks(listOf({noteOn(0, 69)}), none)));
-}
-
-INSTANTIATE_TEST_SUITE_P(Lists, EmptyListTable, ::testing::ValuesIn(kEmptyLists), RowName());
-
-// The answers that are not 0; every other opcode from -10 to 200 answers 0.
-VstIntPtr expectedAnswer(VstInt32 opcode)
-{
-    switch (opcode)
-    {
-    case effProcessEvents:
-        return 1;
-    case effGetPlugCategory:
-        return kPlugCategSynth;
-    case effGetVstVersion:
-        return kVstVersion;
-    default:
-        return 0;
-    }
-}
-
-constexpr VstInt32 kLowestOpcode = -10;
-constexpr VstInt32 kHighestOpcode = 200;
-constexpr std::size_t kHostBufferBytes = 256;
-constexpr char kUntouched = '\xA5';
-
-TEST_F(BadInput, EveryOpcodeAnswersAndLeavesTheHostsBufferAlone)
-{
-    StartedInstance started(library, 512);
-    PluginInstance& instance = started.instance;
-    for (VstInt32 opcode = kLowestOpcode; opcode <= kHighestOpcode; ++opcode)
-    {
-        if (opcode == effClose)
-            continue;
-        EXPECT_EQ(instance.dispatch(opcode), expectedAnswer(opcode)) << "opcode " << opcode;
-        // The event list is effProcessEvents' pointer: bad lists are the cases above.
-        if (opcode == effProcessEvents)
-            continue;
-        for (const GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
-        {
-            GuardedBuffer<char> buffer(kHostBufferBytes, edge);
-            std::fill(buffer.begin(), buffer.end(), kUntouched);
-            EXPECT_EQ(instance.dispatch(opcode, 0, 0, buffer.data()), expectedAnswer(opcode))
-                << "opcode " << opcode;
-            // The program-name query answers 0 and writes the one program's name, "".
-            const bool writesName = opcode == effGetProgramName;
-            if (writesName)
-            {
-                EXPECT_EQ(buffer[0], '\0');
-            }
-            const char* untouchedFrom = writesName ? buffer.data() + 1 : buffer.data();
-            EXPECT_TRUE(std::all_of(untouchedFrom, static_cast<const char*>(buffer.end()),
-                                    [](char c) { return c == kUntouched; }))
-                << "opcode " << opcode << " wrote into the host's buffer";
-        }
-    }
-
-    // Afterwards the instance, left with rate and block size 0 and switched off, still plays.
-    instance.start(44100.0f, 512);
-    const std::vector<TimedEvent> timeline = busyTimeline(44100, 3);
-    EXPECT_TRUE(
-        sameBits(renderTimeline(started.processor, instance, timeline, 44100, fixedBlocks(512)),
-                 referenceRender(library, timeline, 44100)));
-}
 } // namespace

@@ -38,10 +38,43 @@ void fillWithGarbage(GuardedBuffer<float>& buffer, std::size_t seed)
 }
 } // namespace
 
+// One block's buffers, each against a guard page at the layout's edge.
+struct GuardedProcessor::Buffers
+{
+    Buffers(std::size_t frames, const BlockLayout& layout)
+        : left(frames, layout.edge), right(frames, layout.edge),
+          input0(layout.buffers == BufferUse::separate ? frames : 0, layout.edge),
+          input1(layout.buffers == BufferUse::separate ? frames : 0, layout.edge)
+    {
+        fillWithGarbage(left, 0);
+        fillWithGarbage(right, 1);
+        // Garbage in the inputs would show in the output if they were read; read-only pages
+        // make any write into them fault.
+        fillWithGarbage(input0, 2);
+        fillWithGarbage(input1, 3);
+        input0.makeReadOnly();
+        input1.makeReadOnly();
+    }
+
+    float** inputs(BufferUse buffers)
+    {
+        return buffers == BufferUse::separate ? separate : outputs;
+    }
+
+    GuardedBuffer<float> left;
+    GuardedBuffer<float> right;
+    GuardedBuffer<float> input0;
+    GuardedBuffer<float> input1;
+    float* outputs[2] = {left.data(), right.data()};
+    float* separate[2] = {input0.data(), input1.data()};
+};
+
 GuardedProcessor::GuardedProcessor(PluginInstance& instance, RealtimeObserver* observer)
     : instance(instance), observer(observer)
 {
 }
+
+GuardedProcessor::~GuardedProcessor() = default;
 
 void GuardedProcessor::enterRealtime()
 {
@@ -71,36 +104,27 @@ void GuardedProcessor::sendEvents(const VstEvents* list)
     tally.events += std::max(list->numEvents, 0);
 }
 
-std::vector<float> GuardedProcessor::render(VstInt32 frames, const BlockLayout& layout)
+const float* const* GuardedProcessor::process(VstInt32 frames, const BlockLayout& layout)
 {
     const std::size_t count = static_cast<std::size_t>(std::max(frames, 0));
-    GuardedBuffer<float> left(count, layout.edge);
-    GuardedBuffer<float> right(count, layout.edge);
-    fillWithGarbage(left, 0);
-    fillWithGarbage(right, 1);
-    float* outputs[] = {left.data(), right.data()};
-
-    const bool separate = layout.buffers == BufferUse::separate;
-    GuardedBuffer<float> input0(separate ? count : 0, layout.edge);
-    GuardedBuffer<float> input1(separate ? count : 0, layout.edge);
-    // Garbage in the inputs would show in the output if they were read; read-only pages make
-    // any write into them fault.
-    fillWithGarbage(input0, 2);
-    fillWithGarbage(input1, 3);
-    input0.makeReadOnly();
-    input1.makeReadOnly();
-    float* separateInputs[] = {input0.data(), input1.data()};
-    float** inputs = separate ? separateInputs : outputs;
+    lastBlock = std::make_unique<Buffers>(count, layout);
+    Buffers& block = *lastBlock;
 
     enterRealtime();
-    instance.processReplacing(inputs, outputs, frames);
+    instance.processReplacing(block.inputs(layout.buffers), block.outputs, frames);
     leaveRealtime();
     ++tally.blocks;
     tally.frames += static_cast<std::int64_t>(count);
 
-    std::vector<float> result(left.begin(), left.end());
-    EXPECT_EQ(countInvalidSamples(result), 0u) << "in a block of " << frames << " frames";
-    EXPECT_TRUE(sameBits(std::vector<float>(right.begin(), right.end()), result))
+    const std::vector<float> left(block.left.begin(), block.left.end());
+    EXPECT_EQ(countInvalidSamples(left), 0u) << "in a block of " << frames << " frames";
+    EXPECT_TRUE(sameBits(std::vector<float>(block.right.begin(), block.right.end()), left))
         << "the right output differs from the left";
-    return result;
+    return block.outputs;
+}
+
+std::vector<float> GuardedProcessor::render(VstInt32 frames, const BlockLayout& layout)
+{
+    const float* const* outputs = process(frames, layout);
+    return std::vector<float>(outputs[0], outputs[0] + lastBlock->left.size());
 }

@@ -7,6 +7,7 @@
 #include "vst/VstInterface.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class PluginInstance;
@@ -47,6 +48,7 @@ class GuardedProcessor
 {
 public:
     explicit GuardedProcessor(PluginInstance& instance, RealtimeObserver* observer = nullptr);
+    ~GuardedProcessor();
 
     // effProcessEvents with a copy of `list` whose pointers end against a guard page; a null
     // `list` is sent as a null list.
@@ -54,16 +56,22 @@ public:
     // Renders one block into fresh buffers filled with values no valid output holds (NaN,
     // infinities, subnormals, noise beyond full scale), then fails the running test for any
     // invalid output sample or a right channel that differs from the left. Separate inputs
-    // hold such values too, on read-only pages. Returns the left channel.
+    // hold such values too, on read-only pages. Returns the two outputs, valid until the next
+    // block.
+    const float* const* process(VstInt32 frames, const BlockLayout& layout);
+    // process(), and a copy of the left output.
     std::vector<float> render(VstInt32 frames, const BlockLayout& layout);
 
     const ProcessingCounts& counts() const { return tally; }
 
 private:
+    struct Buffers;
+
     void enterRealtime();
     void leaveRealtime();
 
     PluginInstance& instance;
     RealtimeObserver* observer;
     ProcessingCounts tally;
+    std::unique_ptr<Buffers> lastBlock;
 };

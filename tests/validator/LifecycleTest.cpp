@@ -1,6 +1,6 @@
 // What hosts do to an instance's life: many instances in a row and at once, the library loaded
-// again, requests before effOpen, processing before resume, effMainsChanged toggled while notes
-// sound, and a host that unloads without effClose.
+// again, and a host that unloads without effClose. Requests before effOpen and switching on and
+// off are the module tests' (tests/plugin), which the Windows build runs too.
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
@@ -42,11 +42,6 @@ std::vector<float> renderShortPiece(PluginInstance& instance)
 class Lifecycle : public ::testing::Test
 {
 protected:
-    std::vector<float> reference()
-    {
-        return referenceRender(library, busyTimeline(kShortPiece, 2), kShortPiece);
-    }
-
     PluginLibrary library{QUELBOR_MODULE_PATH};
     Host host;
 };
@@ -108,51 +103,6 @@ TEST_F(Lifecycle, InstancesCreatedAndClosedConcurrentlyOnEightThreads)
     EXPECT_EQ(playing, kThreads * kInstancesEach);
     RecordProperty("threads", kThreads);
     RecordProperty("instances", kThreads * kInstancesEach);
-}
-
-TEST_F(Lifecycle, RateAndBlockSizeBeforeOpenAreAnswered)
-{
-    PluginInstance instance(host, library.entry());
-    EXPECT_EQ(instance.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f), 0);
-    EXPECT_EQ(instance.dispatch(effSetBlockSize, 0, 64), 0);
-    instance.start(48000.0f, 512);
-    EXPECT_TRUE(sameBits(renderShortPiece(instance), reference()));
-}
-
-TEST_F(Lifecycle, ProcessingBeforeResumePlaysAsAfterIt)
-{
-    PluginInstance instance(host, library.entry());
-    EXPECT_TRUE(sameBits(renderShortPiece(instance), reference()));
-    EXPECT_EQ(host.countRequests(audioMasterWantMidi), 0);
-}
-
-TEST_F(Lifecycle, MainsToggledHundredsOfTimesWhileNotesSoundKeepsThemSounding)
-{
-    constexpr int kToggles = 300;
-    PluginInstance instance(host, library.entry());
-    instance.start(44100.0f, 512);
-    const BlockPlan toggleAtBlock40 = [](int index, PluginInstance& inst)
-    {
-        if (index == 40)
-        {
-            for (int i = 0; i < kToggles; ++i)
-            {
-                inst.dispatch(effMainsChanged, 0, 0);
-                inst.dispatch(effMainsChanged, 0, 1);
-            }
-            // Switched off twice in a row, then on again.
-            inst.dispatch(effMainsChanged, 0, 0);
-            inst.dispatch(effMainsChanged, 0, 0);
-            inst.dispatch(effMainsChanged, 0, 1);
-        }
-        return Block{512, {}};
-    };
-    GuardedProcessor processor(instance);
-    const std::vector<float> output = renderTimeline(
-        processor, instance, busyTimeline(kShortPiece, 2), kShortPiece, toggleAtBlock40);
-    EXPECT_TRUE(sameBits(output, reference()));
-    // Each switch-on asks for MIDI again: the start's, the toggles' and the last.
-    EXPECT_EQ(host.countRequests(audioMasterWantMidi), 1 + kToggles + 1);
 }
 
 TEST(LibraryLifecycle, AHostThatNeverClosesCanUnloadAndLoadAgain)

@@ -13,6 +13,9 @@ namespace
 {
 using Bytes = std::vector<unsigned char>;
 
+// The random block sizes stay below this, so that a piece is cut into many blocks.
+constexpr VstInt32 kRandomBlockLimit = 8192;
+
 unsigned char below(std::mt19937& random, unsigned limit)
 {
     return static_cast<unsigned char>(random() % limit);
@@ -73,11 +76,12 @@ Bytes nextMessage(std::mt19937& random, std::vector<unsigned char>& held)
     return press(random, held, below(random, 2) == 0 ? 0 : 127);
 }
 
-// Mostly short gaps, and now and then a long hold that the largest blocks render in one piece.
+// Mostly short gaps, and now and then a long hold that blocks of 8192 frames or more render in
+// one piece.
 std::int64_t nextGap(std::mt19937& random)
 {
     if (below(random, 48) == 0)
-        return 8192 + random() % 8192;
+        return kRandomBlockLimit + random() % kRandomBlockLimit;
     return 1 + random() % 400;
 }
 
@@ -93,6 +97,35 @@ float hostRate(int index)
 {
     return kHostRates[index % (sizeof kHostRates / sizeof kHostRates[0])];
 }
+
+// The blocks a plan chooses, processed in the processor's guarded buffers.
+class PlannedBlocks : public BlockHost
+{
+public:
+    PlannedBlocks(GuardedProcessor& processor, const BlockPlan& plan)
+        : processor(processor), plan(plan)
+    {
+    }
+
+    VstInt32 planBlock(int index, PluginInstance& instance) override
+    {
+        const Block block = plan(index, instance);
+        layout = block.layout;
+        return block.frames;
+    }
+
+    void sendEvents(PluginInstance&, VstEvents* events) override { processor.sendEvents(events); }
+
+    const float* const* processBlock(PluginInstance&, VstInt32 frames) override
+    {
+        return processor.process(frames, layout);
+    }
+
+private:
+    GuardedProcessor& processor;
+    const BlockPlan& plan;
+    BlockLayout layout;
+};
 
 } // namespace
 
@@ -119,11 +152,12 @@ std::vector<TimedEvent> busyTimeline(std::int64_t totalFrames, unsigned seed)
 
 VstInt32 changingBlockSize(int index)
 {
-    static const VstInt32 kSizes[] = {1, 2, 137, 157, 512, 4096, kLargestBlock, 0};
+    static const VstInt32 kSizes[] = {1, 2, 137, 157, 512, 4096, kRandomBlockLimit, kLargestBlock,
+                                      0};
     if (index % 2 == 0)
         return kSizes[(index / 2) % (sizeof kSizes / sizeof kSizes[0])];
     std::mt19937 random(static_cast<unsigned>(index));
-    return std::uniform_int_distribution<VstInt32>(0, kLargestBlock)(random);
+    return std::uniform_int_distribution<VstInt32>(0, kRandomBlockLimit)(random);
 }
 
 const std::vector<ProcessingCase>& processingCases()
@@ -172,26 +206,15 @@ std::vector<float> renderTimeline(GuardedProcessor& processor, PluginInstance& i
                                   const std::vector<TimedEvent>& timeline, std::int64_t totalFrames,
                                   const BlockPlan& plan)
 {
-    std::vector<float> output;
-    EventList list;
-    std::size_t next = 0;
-    for (int index = 0; static_cast<std::int64_t>(output.size()) < totalFrames; ++index)
-    {
-        const std::int64_t start = static_cast<std::int64_t>(output.size());
-        Block block = plan(index, instance);
-        block.frames =
-            static_cast<VstInt32>(std::min<std::int64_t>(block.frames, totalFrames - start));
-        list.clear();
-        for (; next < timeline.size() && timeline[next].frame < start + block.frames; ++next)
-            addEvent(list, {timeline[next].frame - start, timeline[next].bytes});
-        EXPECT_LE(list.size(), 255) << "a block would lose events to the queue's limit";
-        if (!list.empty())
-            processor.sendEvents(list.events());
-        const std::vector<float> samples = processor.render(block.frames, block.layout);
-        output.insert(output.end(), samples.begin(), samples.end());
-    }
-    EXPECT_EQ(next, timeline.size()) << "events left unsent";
-    return output;
+    PlannedBlocks blocks(processor, plan);
+    RenderSettings settings;
+    settings.totalFrames = totalFrames;
+    settings.blockSize = kLargestBlock;
+    settings.blockHost = &blocks;
+    const RenderResult result = renderOffline(instance, timeline, settings);
+    EXPECT_EQ(result.eventsSent, static_cast<std::int64_t>(timeline.size()))
+        << "events left unsent";
+    return result.left;
 }
 
 std::vector<float> renderCase(PluginLibrary& library, const ProcessingCase& processingCase,

@@ -6,6 +6,7 @@
 #include "host/Host.h"
 #include "host/OfflineRender.h"
 #include "host/PluginInstance.h"
+#include "tests/support/LargestBlock.h"
 #include "tests/validator/GuardedProcessor.h"
 
 #include <cstdint>
@@ -15,7 +16,6 @@
 
 class PluginLibrary;
 
-constexpr VstInt32 kLargestBlock = 8192;
 constexpr std::int64_t kCaseFrames = 8 * 44100;
 
 // An instance of the built module on a host of its own, started at 44100 Hz for blocks of up to
@@ -32,8 +32,8 @@ struct StartedInstance
 
 // Chords on all eight voices and notes beyond them, the extreme note numbers, data bytes above
 // 127, note-offs and velocity-0 note-ons, controllers, pitch bend, pressure, system messages,
-// small piles of events on one frame, and holds longer than the largest block: at most a few
-// dozen events in any 8192 frames.
+// small piles of events on one frame, and holds longer than 8192 frames: at most a few dozen
+// events in any 8192 frames.
 std::vector<TimedEvent> busyTimeline(std::int64_t totalFrames, unsigned seed);
 
 struct Block
@@ -57,18 +57,19 @@ const std::vector<ProcessingCase>& processingCases();
 // Blocks of `frames` frames each, separate buffers, the end against a guard page.
 BlockPlan fixedBlocks(VstInt32 frames);
 
-// The block sizes the cases cycle through: 1, 2, 137, 157, 512, 4096, 8192 and 0, each followed
-// by a random size from 0 to 8192.
+// The block sizes the cases cycle through: 1, 2, 137, 157, 512, 4096, 8192, the largest block and
+// 0, each followed by a random size from 0 to 8192, which keeps the blocks of a piece many.
 VstInt32 changingBlockSize(int index);
 
-// Renders `timeline` in the blocks `plan` chooses, each event sent in the block that holds its
-// frame; the last block is cut to end at `totalFrames`.
+// Renders `timeline` through renderOffline in the blocks `plan` chooses, each of at most the
+// largest block, in guarded buffers; the last block is cut to end at `totalFrames`, and a block
+// that would carry more than 255 events ends before the 256th.
 std::vector<float> renderTimeline(GuardedProcessor& processor, PluginInstance& instance,
                                   const std::vector<TimedEvent>& timeline, std::int64_t totalFrames,
                                   const BlockPlan& plan);
 
-// A fresh instance on a host of its own, started at 44100 Hz for blocks of up to 8192 frames,
-// renders `timeline` as the case says; `counts` receives what was sent.
+// A fresh instance on a host of its own, started at 44100 Hz for the largest block, renders
+// `timeline` as the case says; `counts` receives what was sent.
 std::vector<float> renderCase(PluginLibrary& library, const ProcessingCase& processingCase,
                               const std::vector<TimedEvent>& timeline, std::int64_t totalFrames,
                               RealtimeObserver* observer, ProcessingCounts& counts);

@@ -1,0 +1,7 @@
+// The longest block any module test renders, the most quelbor-render's --block allows; the tests
+// switch instances on for it.
+#pragma once
+
+#include "vst/VstInterface.h"
+
+constexpr VstInt32 kLargestBlock = 65536;
