@@ -24,10 +24,14 @@ std::string describe(const ReferenceRender& render, const SampleDifference& diff
     std::ostringstream line;
     line << render.name << ": " << difference.samplesApart << " of " << difference.samples
          << " samples differ from the native Linux render";
-    if (difference.samplesApart > 0)
-        line << ", by at most " << difference.largestUlps << " ulp (" << difference.largestAbsolute
-             << ", " << std::lround(20 * std::log10(difference.largestAbsolute))
-             << " dB of full scale), the first at frame " << difference.firstApart;
+    if (difference.samplesApart == 0)
+        return line.str();
+    line << ", by at most " << difference.largestUlps << " ulp";
+    // Samples apart by their bits alone are a +0 against a -0.
+    if (difference.largestAbsolute > 0)
+        line << " (" << difference.largestAbsolute << ", "
+             << std::lround(20 * std::log10(difference.largestAbsolute)) << " dB of full scale)";
+    line << ", the first at frame " << difference.firstApart;
     return line.str();
 }
 
@@ -40,7 +44,7 @@ void expectWithinAllowance(const ReferenceRender& render, const SampleDifference
     EXPECT_EQ(difference.samplesApart, 0);
 #else
     // Another C library's sine and power. Over a second they may round a last bit differently;
-    // over minutes their argument reduction drifts, by far less than can be heard.
+    // over tens of seconds their argument reduction drifts, by far less than can be heard.
     if (render.heldNote)
         EXPECT_LE(difference.largestAbsolute, kInaudible);
     else
@@ -67,8 +71,11 @@ TEST_P(SameOutputTable, AsTheNativeBuild)
 
     const SampleDifference difference = sampleDifference(result.left, reference);
     const std::string figures = describe(render, difference);
-    std::ofstream(std::string(QUELBOR_SAME_OUTPUT_FOLDER) + "/" + render.name + ".txt")
-        << figures << "\n";
+    const std::string figuresPath =
+        std::string(QUELBOR_SAME_OUTPUT_FOLDER) + "/" + render.name + ".txt";
+    std::ofstream figuresFile(figuresPath);
+    figuresFile << figures << "\n";
+    EXPECT_TRUE(figuresFile) << "cannot write " << figuresPath;
     std::cout << figures << "\n";
     expectWithinAllowance(render, difference);
 }
