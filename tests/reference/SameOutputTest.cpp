@@ -16,9 +16,6 @@
 
 namespace
 {
-// 10^-6 of full scale, -120 dB: far below hearing.
-constexpr double kInaudible = 1e-6;
-
 std::string describe(const ReferenceRender& render, const SampleDifference& difference)
 {
     std::ostringstream line;
@@ -43,6 +40,8 @@ void expectWithinAllowance(const ReferenceRender& render, const SampleDifference
     (void)render;
     EXPECT_EQ(difference.samplesApart, 0);
 #else
+    // 10^-6 of full scale, -120 dB: far below hearing.
+    constexpr double kInaudible = 1e-6;
     // Another C library's sine and power. Over a second they may round a last bit differently;
     // over tens of seconds their argument reduction drifts, by far less than can be heard.
     if (render.heldNote)
