@@ -15,9 +15,9 @@ arm64_packages=(cmake make g++-aarch64-linux-gnu libc6-dev-arm64-cross googletes
 # reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
 # host of the Ardour test; python3 runs the demo's generator; clang-format checks the sources'
-# formatting.
+# formatting; sox reads the renderer's WAV files as another program would.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3 clang-format "${arm64_packages[@]}")
+    wine64 ardour python3 clang-format sox "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 
 case "${1:-build}" in

@@ -4,14 +4,16 @@
 //
 // The input, byte by byte (numbers little-endian; an exhausted input reads as zeros):
 //   request = byte % 6
-//   0 events:   count = u16 % 600, then per event kind = byte % 8:
+//   0 events:   count = u16 % 600, then that many events or as many as the input still holds,
+//               per event kind = byte % 8:
 //               0-4 MIDI: status, data 1, data 2, offset
 //               5 sysex: length = byte % 32, that many dump bytes, offset
 //               6 another type: type = i32, offset
 //               7 MIDI with any offset: status, data 1, data 2, offset = i32
-//               where offset = u16 % 9000 - 400, from before to beyond the largest block
+//               where offset = u16 % 96 - 16, from before to beyond the largest block
 //   1 a null event list
-//   2 process: frames = u16 % 8193, flags = byte: bit 0 in place, bit 1 negate frames
+//   2 process: frames = u16 % 65, flags = byte: bit 0 in place, bit 1 negate frames; the blocks
+//              of one input render 512 frames at most, a block asking for more gets what is left
 //   3 dispatch: opcode = byte % 211 - 10, index = i32, value = i32, ptr = a host buffer when
 //               byte is odd, opt = f32; effProcessEvents and effClose are skipped, since event
 //               lists are requests 0 and 1 and every input ends with the instance's close
@@ -23,6 +25,7 @@
 #include "tests/support/ValidSample.h"
 #include "vst/PluginEntry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +34,12 @@
 
 namespace
 {
-constexpr VstInt32 kLargestBlock = 8192;
+// Blocks are small and an input renders few frames: splitting a block at its events' offsets is
+// the same code for 16 frames as for 8192, and every frame of a sounding voice costs a sine, so
+// large blocks would spend the run in the oscillator rather than in the code being explored.
+constexpr VstInt32 kLargestBlock = 64;
+constexpr VstInt32 kFramesPerInput = 8 * kLargestBlock;
+constexpr VstInt32 kOffsetMargin = 16;
 constexpr std::size_t kHostBufferBytes = 512;
 
 class InputReader
@@ -66,7 +74,7 @@ private:
 
 VstInt32 nearOffset(InputReader& input)
 {
-    return static_cast<VstInt32>(input.u16() % 9000) - 400;
+    return static_cast<VstInt32>(input.u16() % (kLargestBlock + 2 * kOffsetMargin)) - kOffsetMargin;
 }
 
 void addEvent(InputReader& input, EventList& list)
@@ -95,19 +103,21 @@ void addEvent(InputReader& input, EventList& list)
     list.addRaw(event);
 }
 
+// Events read past the input's end would all be the same zeros; the list ends there instead.
 void sendEvents(InputReader& input, PluginInstance& instance)
 {
     EventList list;
     const int count = input.u16() % 600;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && !input.exhausted(); ++i)
         addEvent(input, list);
     instance.processEvents(list.events());
 }
 
 // NaN fills every buffer: a frame left unwritten, or an input read into the output, shows.
-void process(InputReader& input, PluginInstance& instance)
+void process(InputReader& input, PluginInstance& instance, VstInt32& framesLeft)
 {
-    VstInt32 frames = input.u16() % (kLargestBlock + 1);
+    VstInt32 frames = std::min<VstInt32>(input.u16() % (kLargestBlock + 1), framesLeft);
+    framesLeft -= frames;
     const std::uint8_t flags = input.byte();
     const bool inPlace = (flags & 1) != 0;
     if ((flags & 2) != 0)
@@ -162,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PluginInstance instance(host, pluginEntry); // linked in: see CMakeLists.txt
     instance.start(44100.0f, kLargestBlock);
     std::vector<char> hostBuffer(kHostBufferBytes, '\0');
+    VstInt32 framesLeft = kFramesPerInput;
     while (!input.exhausted())
     {
         switch (input.byte() % 6)
@@ -173,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             instance.processEvents(nullptr);
             break;
         case 2:
-            process(input, instance);
+            process(input, instance, framesLeft);
             break;
         case 3:
             dispatch(input, instance, hostBuffer);

@@ -15,6 +15,7 @@
 namespace
 {
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -124,14 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempFolder& folder)
                  { return renderOf(folder, cutAfter(kGoodMidi, kGoodMidi.size() - 5)); },
                  "truncated"},
-        BadInput{"BadChunkLength",
+        BadInput{"RepairRefusedWhenStrict",
                  [](const TempFolder& folder)
                  {
                      Bytes midi = kGoodMidi;
                      midi[21] = 5; // the track's length, low byte
-                     return renderOf(folder, midi);
+                     FailingRun run = renderOf(folder, midi);
+                     run.arguments.insert(run.arguments.begin(), "--strict");
+                     return run;
                  },
-                 "track 1: the track ends in the middle of an event"},
+                 "track 1: its chunk declares 5 bytes, its events take 13 (byte 18)"},
         BadInput{"TrackEndsMidEvent",
                  [](const TempFolder& folder) {
                      return renderOf(folder, midiFile(0, 480, {TrackBytes().event(0, {0x90, 60})}));
@@ -168,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"OutputFolderMissing",
                  [](const TempFolder& folder)
                  { return toOutput(folder, folder.path("absent/out.wav")); },
-                 "cannot write: No such file or directory"},
+                 "cannot write: there is no folder "},
         BadInput{"OutputIsAFolder",
                  [](const TempFolder& folder)
                  {
@@ -210,6 +213,25 @@ TEST(RenderToolFailure, LeavesNoFileWhenInterrupted)
     }
 }
 
+// On a terminal, an interrupt ends the progress bar's line, so that the shell's prompt starts on
+// a line of its own. The bar appears after about a second of rendering.
+TEST(RenderToolFailure, EndsTheProgressLineWhenInterruptedOnATerminal)
+{
+    TempFolder folder;
+    const std::string input = folder.write("in.mid", kGoodMidi);
+    Redirections terminal;
+    terminal.onTerminal = true;
+    RunningTool tool({"--block", "1", "--tail", "3600", "--format", "16", input, "out.wav"}, folder,
+                     terminal);
+    ASSERT_TRUE(tool.waitForTerminalText("%"));
+    tool.sendSignal(SIGINT);
+    const ToolResult result = tool.finish();
+    EXPECT_EQ(result.signal, SIGINT);
+    EXPECT_THAT(result.out, StartsWith("\r["));
+    EXPECT_THAT(result.out, EndsWith("%\r\n")); // the terminal shows a line end as \r\n
+    EXPECT_THAT(folder.files(), ElementsAre("in.mid"));
+}
+
 struct BadUsage
 {
     const char* what;
@@ -248,29 +270,36 @@ TEST_P(RenderToolRejectsUsage, WithExitCode2AndOneLine)
 
 INSTANTIATE_TEST_SUITE_P(
     BadUsages, RenderToolRejectsUsage,
-    ::testing::Values(BadUsage{"NoFiles", {}, "expected an input MIDI file and an output WAV file"},
-                      BadUsage{"OneFile", {"IN"}, "expected an input MIDI file"},
-                      BadUsage{"ThreeFiles", {"IN", "OUT", "OUT"}, "expected an input MIDI file"},
-                      BadUsage{"UnknownOption", {"--loud", "IN", "OUT"}, "unknown option --loud"},
-                      BadUsage{"MissingValue", {"IN", "OUT", "--rate"}, "--rate needs a value"},
-                      BadUsage{"RateZero",
-                               {"--rate", "0", "IN", "OUT"},
-                               "--rate 0: expected a whole number from 1000 to 768000"},
-                      BadUsage{"RateTooLow", {"--rate", "999", "IN", "OUT"}, "--rate 999"},
-                      BadUsage{"RateTooHigh", {"--rate", "768001", "IN", "OUT"}, "--rate 768001"},
-                      BadUsage{"RateNotANumber", {"--rate", "44.1k", "IN", "OUT"}, "--rate 44.1k"},
-                      BadUsage{"BlockZero",
-                               {"--block", "0", "IN", "OUT"},
-                               "--block 0: expected a whole number from 1 to 65536"},
-                      BadUsage{"BlockTooLarge", {"--block", "65537", "IN", "OUT"}, "--block 65537"},
-                      BadUsage{"TailNegative",
-                               {"--tail", "-1", "IN", "OUT"},
-                               "--tail -1: expected seconds from 0 to 3600"},
-                      BadUsage{"TailTooLong", {"--tail", "3601", "IN", "OUT"}, "--tail 3601"},
-                      BadUsage{"TailNotANumber", {"--tail", "nan", "IN", "OUT"}, "--tail nan"},
-                      BadUsage{"UnknownFormat",
-                               {"--format", "8", "IN", "OUT"},
-                               "--format 8: expected float, 16 or 24"},
-                      BadUsage{"InfoWithFiles", {"--info", "IN"}, "--info takes no files"}),
+    ::testing::Values(
+        BadUsage{"NoFiles", {}, "expected an input MIDI file and an output WAV file"},
+        BadUsage{"OneFile", {"IN"}, "expected an input MIDI file"},
+        BadUsage{"ThreeFiles", {"IN", "OUT", "OUT"}, "expected an input MIDI file"},
+        BadUsage{"UnknownOption", {"--loud", "IN", "OUT"}, "unknown option --loud"},
+        BadUsage{"UnknownOptionWithValue", {"--loud=3", "IN", "OUT"}, "unknown option --loud"},
+        BadUsage{"UnknownShortOption", {"-x", "IN", "OUT"}, "unknown option -x"},
+        BadUsage{"ValueForAFlag", {"--quiet=1", "IN", "OUT"}, "--quiet takes no value"},
+        BadUsage{"MissingValue", {"IN", "OUT", "--rate"}, "--rate needs a value"},
+        BadUsage{"RateZero",
+                 {"--rate", "0", "IN", "OUT"},
+                 "--rate 0: expected a whole number from 1000 to 768000"},
+        BadUsage{"RateTooLow", {"--rate", "999", "IN", "OUT"}, "--rate 999"},
+        BadUsage{"RateTooLowAfterAnEqualsSign",
+                 {"--rate=999", "IN", "OUT"},
+                 "--rate 999: expected a whole number from 1000 to 768000"},
+        BadUsage{"RateTooHigh", {"--rate", "768001", "IN", "OUT"}, "--rate 768001"},
+        BadUsage{"RateNotANumber", {"--rate", "44.1k", "IN", "OUT"}, "--rate 44.1k"},
+        BadUsage{"BlockZero",
+                 {"--block", "0", "IN", "OUT"},
+                 "--block 0: expected a whole number from 1 to 65536"},
+        BadUsage{"BlockTooLarge", {"--block", "65537", "IN", "OUT"}, "--block 65537"},
+        BadUsage{"TailNegative",
+                 {"--tail", "-1", "IN", "OUT"},
+                 "--tail -1: expected seconds from 0 to 3600"},
+        BadUsage{"TailTooLong", {"--tail", "3601", "IN", "OUT"}, "--tail 3601"},
+        BadUsage{"TailNotANumber", {"--tail", "nan", "IN", "OUT"}, "--tail nan"},
+        BadUsage{"UnknownFormat",
+                 {"--format", "8", "IN", "OUT"},
+                 "--format 8: expected float, 16 or 24"},
+        BadUsage{"InfoWithFiles", {"--info", "IN"}, "--info takes no files"}),
     [](const ::testing::TestParamInfo<BadUsage>& info) { return info.param.what; });
 } // namespace

@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -157,6 +159,19 @@ TEST_F(RenderTool, PlacesEventsAtTheChosenRateAndRendersTheTailAfterTheLastEvent
     EXPECT_THAT(last.out, HasSubstr("2.000 s, 96000 frames at 48000 Hz"));
 }
 
+// As GNU tools take them: `--option=value` or `--option value`, and `--` before a file whose
+// name starts with "-" (the tool runs in the test's folder).
+TEST_F(RenderTool, TakesOptionsInEitherFormAnywhere)
+{
+    const Bytes midi =
+        midiFile(0, 480, {TrackBytes().event(0, {kNoteOn, 69, 100}).endOfTrack(480)});
+    const WavContents spaced = render(midi, {"--rate", "48000", "--tail", "0.5"});
+    folder.write("-in.mid", midi);
+    last = runTool({"--rate=48000", "--tail=0.5", "--", "-in.mid", "out.wav"}, folder);
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_EQ(readWav(folder.path("out.wav")).samples, spaced.samples);
+}
+
 // With no tail, the render still holds the frame of the last event, so that it is sent.
 TEST_F(RenderTool, SendsAnEventOnTheVeryLastTick)
 {
@@ -186,6 +201,63 @@ TEST_F(RenderTool, WritesIntegerFormatsCloseToTheFloatRender)
         const float step = subtype == SF_FORMAT_PCM_16 ? 1.0f / 32768 : 1.0f / 8388608;
         for (std::size_t i = 0; i < wav.samples[0].size(); ++i)
             ASSERT_NEAR(wav.samples[0][i], floats.samples[0][i], step) << name << " frame " << i;
+    }
+}
+
+// A file whose damage is plain plays as the undamaged file, with a warning naming it.
+TEST_F(RenderTool, RepairsPlainDamageWithAWarningOnStderr)
+{
+    const TrackBytes notes =
+        TrackBytes().event(0, {kNoteOn, 69, 100}).event(480, {kNoteOff, 69, 0});
+    const WavContents undamaged = render(midiFile(0, 480, {TrackBytes(notes).endOfTrack()}));
+    EXPECT_THAT(last.err, IsEmpty());
+    const WavContents repaired = render(midiFile(0, 480, {notes}), {"--quiet"});
+    EXPECT_THAT(linesOf(last.err),
+                ElementsAre("quelbor-render: " + folder.path("in.mid") +
+                            ": warning: track 1: the track ends without an End of Track event "
+                            "(byte 31); ended after its last event"));
+    EXPECT_EQ(repaired.samples, undamaged.samples);
+}
+
+// The same input and options give the same bytes: no time stamp in the file.
+TEST_F(RenderTool, WritesTheSameBytesForTheSameInput)
+{
+    const Bytes midi = midiFile(0, 480, {TrackBytes().event(0, {kNoteOn, 69, 100}).endOfTrack()});
+    for (const char* format : {"float", "16", "24"})
+    {
+        render(midi, {"--format", format, "--tail", "0.1"});
+        const std::string first = contentsOf(folder.path("out.wav"));
+        render(midi, {"--format", format, "--tail", "0.1"});
+        EXPECT_EQ(contentsOf(folder.path("out.wav")), first) << format;
+    }
+}
+
+// sox reads every format without a warning, and finds the samples libsndfile reads.
+TEST_F(RenderTool, WritesWavFilesThatSoxReadsWithoutAWarning)
+{
+    const Bytes midi = midiFile(
+        0, 480,
+        {TrackBytes().event(0, {kNoteOn, 69, 100}).event(0, {kNoteOn, 76, 100}).endOfTrack(480)});
+    for (const char* format : {"float", "16", "24"})
+    {
+        const WavContents wav = render(midi, {"--format", format, "--tail", "0"});
+        const ToolResult sox = runProgram(
+            "sox", {folder.path("out.wav"), "-t", "f32", folder.path("out.f32")}, folder);
+        if (sox.exitCode == 127)
+            GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh test installs it)";
+        EXPECT_EQ(sox.exitCode, 0) << sox.err;
+        EXPECT_THAT(sox.err, IsEmpty()) << format;
+        const std::string raw = contentsOf(folder.path("out.f32"));
+        std::vector<float> soxSamples(raw.size() / sizeof(float));
+        std::memcpy(soxSamples.data(), raw.data(), soxSamples.size() * sizeof(float));
+        std::vector<float> interleaved;
+        for (std::size_t frame = 0; frame < wav.samples[0].size(); ++frame)
+            interleaved.insert(interleaved.end(), {wav.samples[0][frame], wav.samples[1][frame]});
+        // sox holds samples as 32-bit integers: a float comes back within its own precision.
+        const float tolerance = std::string(format) == "float" ? 1.0f / (1 << 24) : 0.0f;
+        ASSERT_EQ(soxSamples.size(), interleaved.size()) << format;
+        for (std::size_t i = 0; i < soxSamples.size(); ++i)
+            ASSERT_NEAR(soxSamples[i], interleaved[i], tolerance) << format << " sample " << i;
     }
 }
 
@@ -227,6 +299,27 @@ TEST_F(RenderTool, AnswersHelpAndVersion)
     const ToolResult version = runTool({"--version"}, folder);
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "quelbor-render " QUELBOR_VERSION "\n");
+}
+
+// A plug-in takes at most 255 events a call: where more fall on one frame, the rest come with a
+// call of 0 frames at that frame, before the frame is rendered.
+TEST_F(RenderTool, SendsEventsBeyondTheLimitOfOneFrameWithACallOfZeroFrames)
+{
+    const std::string log = folder.path("calls.log");
+    setenv("QUELBOR_FAKE_PLUGIN_LOG", log.c_str(), 1);
+    TrackBytes track;
+    for (int i = 0; i < 150; ++i)
+        track.event(0, {kNoteOn, 80, 100}).event(0, {kNoteOff, 80, 0});
+    render(midiFile(0, 480, {track.endOfTrack()}),
+           {"--plugin", RECORDER_PLUGIN_PATH, "--block", "256", "--tail", "0"});
+    unsetenv("QUELBOR_FAKE_PLUGIN_LOG");
+
+    const std::vector<std::string> calls = linesOf(contentsOf(log));
+    const auto started = std::find(calls.begin(), calls.end(), "start process");
+    ASSERT_NE(started, calls.end());
+    EXPECT_THAT(std::vector<std::string>(started + 1, calls.end()),
+                ElementsAre("events 255", "process 0", "events 45", "process 1", "stop process",
+                            "mains 0", "close"));
 }
 
 // A recording plug-in sees the calls of a real host, in a real host's order, and the host's

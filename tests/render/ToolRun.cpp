@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
@@ -74,7 +76,7 @@ std::string TempFolder::write(const std::string& name, const Bytes& bytes) const
     return path(name);
 }
 
-std::vector<std::string> TempFolder::files() const
+std::vector<std::string> TempFolder::filesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -83,34 +85,64 @@ std::vector<std::string> TempFolder::files() const
     return names;
 }
 
-RunningTool::RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder)
+RunningTool::RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder,
+                         const Redirections& redirections, const std::string& program)
     : outPath(folder.path(".stdout")), errPath(folder.path(".stderr"))
 {
-    std::vector<std::string> argv{QUELBOR_RENDER_PATH};
+    const bool outCaught = redirections.stdoutAppendTo.empty();
+    const std::string stdoutPath = outCaught ? outPath : redirections.stdoutAppendTo;
+    const std::string workingFolder = folder.path("");
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
     for (std::string& argument : argv)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
 
-    child = fork();
+    child = redirections.onTerminal ? forkpty(&terminal, nullptr, nullptr, nullptr) : fork();
     if (child == 0)
     {
-        if (std::freopen(outPath.c_str(), "w", stdout) == nullptr ||
-            std::freopen(errPath.c_str(), "w", stderr) == nullptr)
+        if ((!redirections.onTerminal &&
+             (std::freopen(stdoutPath.c_str(), outCaught ? "w" : "a", stdout) == nullptr ||
+              std::freopen(errPath.c_str(), "w", stderr) == nullptr)) ||
+            (!redirections.stdinFrom.empty() &&
+             std::freopen(redirections.stdinFrom.c_str(), "r", stdin) == nullptr))
             _exit(127);
         defaultInterrupts();
-        execv(pointers[0], pointers.data());
+        if (chdir(workingFolder.c_str()) != 0)
+            _exit(127);
+        execvp(pointers[0], pointers.data());
         _exit(127);
     }
 }
 
 RunningTool::~RunningTool()
 {
+    if (terminal >= 0)
+        close(terminal);
     if (finished)
         return;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+}
+
+bool RunningTool::waitForTerminalText(const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
+    while (terminalShown.find(text) == std::string::npos)
+    {
+        pollfd ready{terminal, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline || poll(&ready, 1, 10) < 0)
+            return false;
+        if ((ready.revents & POLLIN) == 0)
+            continue;
+        char buffer[256];
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count <= 0) // the tool has ended, and the terminal with it
+            return false;
+        terminalShown.append(buffer, static_cast<std::size_t>(count));
+    }
+    return true;
 }
 
 void RunningTool::sendSignal(int signal) const
@@ -122,15 +154,31 @@ ToolResult RunningTool::finish()
 {
     const Ending ending = waitBounded(child);
     finished = true;
+    if (terminal >= 0)
+    {
+        char buffer[256];
+        for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) > 0;)
+            terminalShown.append(buffer, static_cast<std::size_t>(count));
+        ToolResult shown{ending.exitCode, ending.signal, terminalShown, ""};
+        return shown;
+    }
     ToolResult result{ending.exitCode, ending.signal, contentsOf(outPath), contentsOf(errPath)};
-    std::filesystem::remove(outPath);
+    std::error_code absent;
+    std::filesystem::remove(outPath, absent);
     std::filesystem::remove(errPath);
     return result;
 }
 
-ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder)
+ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder,
+                   const Redirections& redirections)
 {
-    return RunningTool(arguments, folder).finish();
+    return RunningTool(arguments, folder, redirections).finish();
+}
+
+ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const TempFolder& folder)
+{
+    return RunningTool(arguments, folder, {}, program).finish();
 }
 
 std::string contentsOf(const std::string& path)

@@ -21,7 +21,8 @@ public:
     std::string path(const std::string& name) const { return folder + "/" + name; }
     std::string write(const std::string& name, const Bytes& bytes) const;
     // The names of the files in the folder, sorted.
-    std::vector<std::string> files() const;
+    std::vector<std::string> files() const { return filesIn(folder); }
+    static std::vector<std::string> filesIn(const std::string& folder);
 
 private:
     std::string folder;
@@ -35,12 +36,24 @@ struct ToolResult
     std::string err;
 };
 
-// The tool started with `arguments`, its output caught in files of `folder`, with SIGINT,
+// Where the tool's standard streams come from and go, as a shell would set them.
+struct Redirections
+{
+    std::string stdinFrom;      // a file; empty: the test's own standard input
+    std::string stdoutAppendTo; // a file, as `>>` opens it; empty: caught in ToolResult::out
+    // stdout and stderr on a terminal of the tool's own (a pseudo-terminal), whose output is
+    // caught in ToolResult::out; stdoutAppendTo is then not used.
+    bool onTerminal = false;
+};
+
+// The tool started with `arguments` in `folder`, its output caught in files there, with SIGINT,
 // SIGHUP and SIGTERM handled as in a terminal's shell, whatever this test was started with.
 class RunningTool
 {
 public:
-    RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder);
+    RunningTool(const std::vector<std::string>& arguments, const TempFolder& folder,
+                const Redirections& redirections = {},
+                const std::string& program = QUELBOR_RENDER_PATH);
     // Kills the tool if finish() did not come first.
     ~RunningTool();
 
@@ -48,6 +61,9 @@ public:
     RunningTool& operator=(const RunningTool&) = delete;
 
     void sendSignal(int signal) const;
+    // onTerminal: waits, for at most a minute, until the terminal has shown `text`, and keeps
+    // what it showed for finish(). False when it did not.
+    bool waitForTerminalText(const std::string& text);
     // Waits for the tool to end. A run that takes more than a minute is killed, so a hanging
     // tool fails its test instead of the whole test run.
     ToolResult finish();
@@ -56,11 +72,19 @@ private:
     std::string outPath;
     std::string errPath;
     pid_t child;
+    int terminal = -1; // the pseudo-terminal's controlling side, onTerminal
+    std::string terminalShown;
     bool finished = false;
 };
 
 // The tool run to its end.
-ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder);
+ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& folder,
+                   const Redirections& redirections = {});
+
+// Another program, found on PATH, run to its end in the same way; exit code 127 when it cannot
+// be started.
+ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const TempFolder& folder);
 
 // The whole file; empty when it cannot be read.
 std::string contentsOf(const std::string& path);

@@ -3,39 +3,56 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <getopt.h>
 #include <vector>
 
 namespace
 {
-// The value after an option such as --rate.
-class Arguments
+// getopt_long's codes for options without a short form: above any character.
+enum OptionCode
 {
-public:
-    Arguments(int argc, const char* const* argv) : arguments(argv + 1, argv + argc) {}
-
-    bool done() const { return next == arguments.size(); }
-    std::string take() { return arguments[next++]; }
-
-    std::string valueOf(const std::string& option)
-    {
-        if (done())
-            throw UsageError(option + " needs a value");
-        return take();
-    }
-
-private:
-    std::vector<std::string> arguments;
-    std::size_t next = 0;
+    kPlugin = 256,
+    kRate,
+    kBlock,
+    kTail,
+    kFormat,
+    kInfo,
+    kQuiet,
+    kStrict,
+    kVersion,
+    kHelp = 'h',
 };
 
-[[noreturn]] void failRange(const std::string& option, const std::string& value,
-                            const std::string& range)
+const option kOptions[] = {
+    {"plugin", required_argument, nullptr, kPlugin},
+    {"rate", required_argument, nullptr, kRate},
+    {"block", required_argument, nullptr, kBlock},
+    {"tail", required_argument, nullptr, kTail},
+    {"format", required_argument, nullptr, kFormat},
+    {"info", no_argument, nullptr, kInfo},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"strict", no_argument, nullptr, kStrict},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+// Leading ':': a missing value is reported as ':' rather than '?'.
+constexpr const char* kShortOptions = ":h";
+
+std::string optionName(int code)
 {
-    throw UsageError(option + " " + value + ": expected " + range);
+    for (const option& known : kOptions)
+        if (known.name != nullptr && known.val == code)
+            return std::string("--") + known.name;
+    return "-" + std::string(1, static_cast<char>(code));
 }
 
-std::int64_t integerIn(const std::string& option, const std::string& value, std::int64_t low,
-                       std::int64_t high)
+[[noreturn]] void failRange(int code, const std::string& value, const std::string& range)
+{
+    throw UsageError(optionName(code) + " " + value + ": expected " + range);
+}
+
+std::int64_t integerIn(int code, const std::string& value, std::int64_t low, std::int64_t high)
 {
     const std::string range =
         "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
@@ -43,21 +60,21 @@ std::int64_t integerIn(const std::string& option, const std::string& value, std:
     errno = 0;
     const long long number = std::strtoll(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || errno != 0 || number < low || number > high)
-        failRange(option, value, range);
+        failRange(code, value, range);
     return number;
 }
 
-double secondsIn(const std::string& option, const std::string& value, double high)
+double secondsIn(int code, const std::string& value, double high)
 {
     const std::string range = "seconds from 0 to " + std::to_string(static_cast<int>(high));
     char* end = nullptr;
     const double number = std::strtod(value.c_str(), &end);
     if (value.empty() || *end != '\0' || !std::isfinite(number) || number < 0.0 || number > high)
-        failRange(option, value, range);
+        failRange(code, value, range);
     return number;
 }
 
-SampleFormat formatNamed(const std::string& option, const std::string& value)
+SampleFormat formatNamed(int code, const std::string& value)
 {
     if (value == "float")
         return SampleFormat::Float32;
@@ -65,7 +82,59 @@ SampleFormat formatNamed(const std::string& option, const std::string& value)
         return SampleFormat::Pcm16;
     if (value == "24")
         return SampleFormat::Pcm24;
-    failRange(option, value, "float, 16 or 24");
+    failRange(code, value, "float, 16 or 24");
+}
+
+void apply(RenderOptions& options, int code, const std::string& value)
+{
+    switch (code)
+    {
+    case kPlugin:
+        options.plugin = value;
+        break;
+    case kRate:
+        options.sampleRate =
+            integerIn(code, value, RenderOptions::kMinSampleRate, RenderOptions::kMaxSampleRate);
+        break;
+    case kBlock:
+        options.blockSize =
+            static_cast<int>(integerIn(code, value, 1, RenderOptions::kMaxBlockSize));
+        break;
+    case kTail:
+        options.tailSeconds = secondsIn(code, value, RenderOptions::kMaxTailSeconds);
+        break;
+    case kFormat:
+        options.format = formatNamed(code, value);
+        break;
+    case kInfo:
+        options.info = true;
+        break;
+    case kQuiet:
+        options.quiet = true;
+        break;
+    case kStrict:
+        options.strict = true;
+        break;
+    case kHelp:
+        options.help = true;
+        break;
+    case kVersion:
+        options.version = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// getopt_long's '?': an unknown option, or a value given to one that takes none.
+[[noreturn]] void failUnknown(const std::string& argument)
+{
+    const bool longOption = argument.rfind("--", 0) == 0;
+    if (longOption && optopt != 0)
+        throw UsageError(optionName(optopt) + " takes no value");
+    if (longOption)
+        throw UsageError("unknown option " + argument.substr(0, argument.find('=')));
+    throw UsageError("unknown option " + optionName(optopt));
 }
 
 void checkFileCount(const RenderOptions& options, std::size_t files)
@@ -81,42 +150,25 @@ void checkFileCount(const RenderOptions& options, std::size_t files)
 
 RenderOptions parseCommandLine(int argc, const char* const* argv)
 {
+    // getopt_long reorders the pointers (options first), never the strings.
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(const_cast<char*>(argv[i]));
+    arguments.push_back(nullptr);
+    optind = 0; // 0 rather than 1: glibc starts its scan afresh
+    opterr = 0; // its messages are ours, in one line
+
     RenderOptions options;
-    std::vector<std::string> files;
-    Arguments arguments(argc, argv);
-    bool optionsEnded = false;
-    while (!arguments.done())
+    for (int code = 0;
+         (code = getopt_long(argc, arguments.data(), kShortOptions, kOptions, nullptr)) != -1;)
     {
-        const std::string argument = arguments.take();
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-')
-            files.push_back(argument);
-        else if (argument == "--")
-            optionsEnded = true;
-        else if (argument == "--plugin")
-            options.plugin = arguments.valueOf(argument);
-        else if (argument == "--rate")
-            options.sampleRate =
-                integerIn(argument, arguments.valueOf(argument), RenderOptions::kMinSampleRate,
-                          RenderOptions::kMaxSampleRate);
-        else if (argument == "--block")
-            options.blockSize = static_cast<int>(
-                integerIn(argument, arguments.valueOf(argument), 1, RenderOptions::kMaxBlockSize));
-        else if (argument == "--tail")
-            options.tailSeconds =
-                secondsIn(argument, arguments.valueOf(argument), RenderOptions::kMaxTailSeconds);
-        else if (argument == "--format")
-            options.format = formatNamed(argument, arguments.valueOf(argument));
-        else if (argument == "--info")
-            options.info = true;
-        else if (argument == "--quiet")
-            options.quiet = true;
-        else if (argument == "--help" || argument == "-h")
-            options.help = true;
-        else if (argument == "--version")
-            options.version = true;
-        else
-            throw UsageError("unknown option " + argument);
+        if (code == '?')
+            failUnknown(arguments[static_cast<std::size_t>(optind - 1)]);
+        if (code == ':')
+            throw UsageError(optionName(optopt) + " needs a value");
+        apply(options, code, optarg != nullptr ? optarg : "");
     }
+    const std::vector<std::string> files(arguments.begin() + optind, arguments.end() - 1);
     checkFileCount(options, files.size());
     if (files.size() == 2)
     {
@@ -132,15 +184,17 @@ std::string helpText()
        quelbor-render --info [--plugin PATH]
 
 Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 instrument and writes
-the audio to a WAV file.
+the audio to a WAV file. "-" reads the MIDI file from standard input, or writes the
+WAV file to standard output.
 
-Options:
+Options (--option VALUE or --option=VALUE):
   --plugin PATH    the instrument library (default: the Quelbor.so installed with
                    this tool)
   --rate HZ        frames per second, 1000 to 768000 (default 44100)
   --block FRAMES   frames per processing call, 1 to 65536 (default 512)
   --tail SECONDS   rendered after the file's last event, 0 to 3600 (default 1)
   --format F       float (32-bit float, the default), 16 or 24 (bit integer)
+  --strict         refuse a damaged MIDI file instead of repairing what is plain
   --info           print what the plug-in declares, and exit
   --quiet          print neither the progress bar nor the summary
   -h, --help       print this help, and exit

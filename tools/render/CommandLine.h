@@ -1,7 +1,7 @@
 // The command line of quelbor-render: its options, their ranges and the help text.
 #pragma once
 
-#include "tools/render/WavWriter.h"
+#include "tools/render/SampleFormat.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -21,8 +21,8 @@ struct RenderOptions
     static constexpr int kMaxBlockSize = 65536;
     static constexpr double kMaxTailSeconds = 3600.0;
 
-    std::string input;
-    std::string output;
+    std::string input;  // "-": standard input
+    std::string output; // "-": standard output
     std::string plugin; // empty: the default plug-in (pluginPathFor)
     std::int64_t sampleRate = 44100;
     int blockSize = 512;
@@ -30,13 +30,15 @@ struct RenderOptions
     SampleFormat format = SampleFormat::Float32;
     bool info = false;
     bool quiet = false;
+    bool strict = false; // refuse damaged MIDI files instead of repairing them
     bool help = false;
     bool version = false;
 };
 
-// Reads argv[1 ...]; throws UsageError for an unknown option, a missing or out-of-range value,
-// or the wrong number of files (two to render, none with --info; --help and --version take
-// anything).
+// Reads argv[1 ...] as GNU tools do (getopt_long): options anywhere, `--option value` or
+// `--option=value`, `--` before files that start with "-". Throws UsageError for an unknown
+// option, a missing, unexpected or out-of-range value, or the wrong number of files (two to
+// render, none with --info; --help and --version take anything).
 RenderOptions parseCommandLine(int argc, const char* const* argv);
 
 std::string helpText();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 // A file that cannot be played: what is wrong with it, without the file's name.
@@ -45,4 +46,6 @@ struct MidiFile
     int format = 0;          // 0: one track; 1: tracks played together
     int ticksPerQuarter = 0; // the header's division: ticks per quarter note, 1 ... 32767
     std::vector<MidiTrack> tracks;
+    // Damage the reader repaired, a line each: what it was, its byte offset, what was done.
+    std::vector<std::string> repairs;
 };

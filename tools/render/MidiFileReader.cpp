@@ -1,102 +1,89 @@
 #include "tools/render/MidiFileReader.h"
 
+#include "tools/render/MidiTrackReader.h"
+#include "tools/render/StandardStreams.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace
 {
 constexpr std::size_t kChunkHeaderBytes = 8; // four type characters, a 32-bit length
+constexpr std::size_t kRiffHeaderBytes = 12; // "RIFF", its 32-bit length, "RMID"
+constexpr std::size_t kRiffTypeOffset = 8;
+// The header's fields, from the start of its chunk.
+constexpr std::size_t kHeaderLengthField = 4;
+constexpr std::size_t kFormatField = 8;
+constexpr std::size_t kTrackCountField = 10;
+constexpr std::size_t kDivisionField = 12;
 constexpr std::uint32_t kMinHeaderLength = 6;
 constexpr std::uint16_t kSmpteDivisionBit = 0x8000;
-constexpr int kMaxVariableLengthBytes = 4;
 
-std::string hexByte(unsigned char byte)
+std::string chunkPastTheEnd(std::uint32_t length, std::size_t remaining)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", byte);
-    return text;
+    return "a chunk declares " + std::to_string(length) + " bytes where only " +
+           std::to_string(remaining) + " remain";
 }
 
-// Reads forward through one region of the file. Every read is checked against the region's
-// end; a problem is reported with the region's name and the file offset where it was seen.
-class Cursor
+bool onlyZeros(const std::vector<unsigned char>& bytes, std::size_t begin, std::size_t end)
+{
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](unsigned char byte) { return byte == 0; });
+}
+
+// The repairs made, or the refusal of the first one.
+class Repairs
 {
 public:
-    Cursor(const std::vector<unsigned char>& bytes, std::size_t begin, std::size_t end,
-           std::string region, std::string endedEarly)
-        : bytes(bytes), position(begin), end(end), region(std::move(region)),
-          endedEarly(std::move(endedEarly))
+    explicit Repairs(DamagePolicy policy) : policy(policy) {}
+
+    void make(std::size_t offset, const std::string& damage, const std::string& repair)
     {
+        if (policy == DamagePolicy::Refuse)
+            throw MidiFileError(atByte(damage, offset));
+        made.push_back(atByte(damage, offset) + "; " + repair);
     }
 
-    bool atEnd() const { return position == end; }
-    std::size_t remaining() const { return end - position; }
-    std::size_t offset() const { return position; }
-
-    unsigned char next()
-    {
-        if (atEnd())
-            fail(endedEarly);
-        return bytes[position++];
-    }
-
-    std::uint32_t bigEndian(int byteCount)
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < byteCount; ++i)
-            value = (value << 8) | next();
-        return value;
-    }
-
-    // The format's variable-length number: seven bits a byte, the high bit set on every byte
-    // but the last, at most four bytes.
-    std::uint32_t variableLength()
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < kMaxVariableLengthBytes; ++i)
-        {
-            const unsigned char byte = next();
-            value = (value << 7) | (byte & 0x7F);
-            if ((byte & 0x80) == 0)
-                return value;
-        }
-        failOnLastByte("a variable-length number longer than four bytes");
-    }
-
-    std::vector<unsigned char> take(std::size_t count)
-    {
-        if (count > remaining())
-            fail(endedEarly);
-        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(position);
-        position += count;
-        return std::vector<unsigned char>(first, first + static_cast<std::ptrdiff_t>(count));
-    }
-
-    void skip(std::size_t count) { take(count); }
-
-    [[noreturn]] void fail(const std::string& problem) const { failAt(position, problem); }
-
-    // A problem with the byte read last.
-    [[noreturn]] void failOnLastByte(const std::string& problem) const
-    {
-        failAt(position - 1, problem);
-    }
+    std::vector<std::string> made;
 
 private:
-    [[noreturn]] void failAt(std::size_t offset, const std::string& problem) const
-    {
-        const std::string where = region.empty() ? "" : region + ": ";
-        throw MidiFileError(where + problem + " (byte " + std::to_string(offset) + ")");
-    }
-
-    const std::vector<unsigned char>& bytes;
-    std::size_t position;
-    std::size_t end;
-    std::string region;
-    std::string endedEarly;
+    DamagePolicy policy;
 };
+
+// The Standard MIDI File in `bytes`: all of them, or the data chunk of a RIFF RMID file.
+ByteRegion standardMidiFileIn(const std::vector<unsigned char>& bytes, Repairs& repairs)
+{
+    ByteCursor riff(bytes, 0, bytes.size(), "RIFF RMID file",
+                    "truncated: the file ends inside a RIFF chunk");
+    if (!riff.startsWith("RIFF"))
+        return {0, bytes.size()};
+    if (bytes.size() < kRiffHeaderBytes || std::memcmp(&bytes[kRiffTypeOffset], "RMID", 4) != 0)
+        throw MidiFileError("not a MIDI file (a RIFF file, but not of type RMID)");
+    riff.skip(kRiffHeaderBytes);
+    while (!riff.atEnd())
+    {
+        const bool data = riff.startsWith("data");
+        riff.skip(4);
+        const std::size_t lengthOffset = riff.offset();
+        const std::uint32_t length = riff.littleEndian(4);
+        if (length > riff.remaining())
+            riff.failAt(lengthOffset, "truncated: " + chunkPastTheEnd(length, riff.remaining()));
+        if (data)
+        {
+            repairs.make(riff.offset(), "a RIFF RMID file, not a Standard MIDI File",
+                         "read the Standard MIDI File in its data chunk");
+            return {riff.offset(), riff.offset() + length};
+        }
+        const std::size_t padByte = length % 2; // RIFF chunks of odd size are padded
+        riff.skip(std::min(std::size_t{length} + padByte, riff.remaining()));
+    }
+    riff.fail("no data chunk, which holds the Standard MIDI File");
+}
 
 struct Header
 {
@@ -105,15 +92,16 @@ struct Header
     int ticksPerQuarter;
 };
 
-Header readHeader(const std::vector<unsigned char>& bytes, Cursor& file)
+Header readHeader(ByteCursor& file)
 {
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), "MThd", 4) != 0)
+    const std::size_t begin = file.offset();
+    if (!file.startsWith("MThd"))
         throw MidiFileError("not a MIDI file (it does not start with an MThd header)");
     file.skip(4);
     const std::uint32_t length = file.bigEndian(4);
     if (length < kMinHeaderLength)
-        file.fail("the MThd header is " + std::to_string(length) +
-                  " bytes long, shorter than the 6 it needs");
+        file.failAt(begin + kHeaderLengthField, "the MThd header is " + std::to_string(length) +
+                                                    " bytes long, shorter than the 6 it needs");
     if (length > file.remaining())
         file.fail("truncated: the file ends inside its MThd header");
     const int format = static_cast<int>(file.bigEndian(2));
@@ -122,156 +110,174 @@ Header readHeader(const std::vector<unsigned char>& bytes, Cursor& file)
     file.skip(length - kMinHeaderLength); // later versions of the format may add fields
 
     if (format == 2)
-        file.fail("MIDI file format 2 (independent sequences) is not supported");
+        file.failAt(begin + kFormatField,
+                    "MIDI file format 2 (independent sequences) is not supported");
     if (format > 2)
-        file.fail("unknown MIDI file format " + std::to_string(format));
+        file.failAt(begin + kFormatField, "unknown MIDI file format " + std::to_string(format));
     if (trackCount == 0)
-        file.fail("the header declares no tracks");
+        file.failAt(begin + kTrackCountField, "the header declares no tracks");
     if (format == 0 && trackCount != 1)
-        file.fail("a format 0 file holds one track, this header declares " +
-                  std::to_string(trackCount));
+        file.failAt(begin + kTrackCountField,
+                    "a format 0 file holds one track, this header declares " +
+                        std::to_string(trackCount));
     if ((division & kSmpteDivisionBit) != 0)
-        file.fail("time in SMPTE frames (a negative division) is not supported");
+        file.failAt(begin + kDivisionField,
+                    "time in SMPTE frames (a negative division) is not supported");
     if (division == 0)
-        file.fail("the header's division is 0 ticks per quarter note");
+        file.failAt(begin + kDivisionField, "the header's division is 0 ticks per quarter note");
     return Header{format, trackCount, division};
 }
 
-// The number of data bytes after a channel message's status.
-int dataByteCount(unsigned char status)
+struct TrackChunk
 {
-    const unsigned char kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-}
+    std::size_t number; // from 1
+    bool last;          // the last track the header declares
+    std::size_t lengthOffset;
+    std::uint32_t length; // as declared, which may pass the end of the file
+    ByteRegion region;    // what the file holds of it
+};
 
-// A status byte starts a message and becomes the running status; a data byte continues the
-// running status of an earlier channel message.
-std::vector<unsigned char> readChannelMessage(Cursor& track, unsigned char first,
-                                              unsigned char& runningStatus)
+// The last track read on to the end of the file, past its chunk's end: kept when its events
+// plainly continue there, up to End of Track and zero padding or, for a chunk that ended inside
+// an event, up to the end of the file.
+std::optional<TrackRead> readOnToTheEnd(const std::vector<unsigned char>& bytes,
+                                        const TrackChunk& chunk, const TrackRead& inChunk,
+                                        std::size_t fileEnd, const std::string& name)
 {
-    const bool hasStatus = (first & 0x80) != 0;
-    if (hasStatus)
-        runningStatus = first;
-    else if (runningStatus == 0)
-        track.failOnLastByte("a data byte where a status byte is needed");
-    std::vector<unsigned char> message{runningStatus};
-    if (!hasStatus)
-        message.push_back(first);
-    while (static_cast<int>(message.size()) <= dataByteCount(runningStatus))
+    try
     {
-        const unsigned char data = track.next();
-        if ((data & 0x80) != 0)
-            track.failOnLastByte("status byte " + hexByte(data) + " inside a message's data");
-        message.push_back(data);
+        TrackRead longer = readTrack(bytes, {chunk.region.begin, fileEnd}, name);
+        if (longer.ending == TrackEnding::EndOfTrack && onlyZeros(bytes, longer.end, fileEnd))
+            return longer;
+        if (inChunk.ending == TrackEnding::CutMidEvent && longer.ending == TrackEnding::EventsEnd)
+            return longer;
     }
-    return message;
-}
-
-void checkMetaLength(Cursor& track, unsigned char type, std::size_t length)
-{
-    const auto expect = [&](std::size_t wanted, const char* name)
+    catch (const MidiFileError&) // not events: the chunk's length stands
     {
-        if (length != wanted)
-            track.fail(std::string("a ") + name + " event holds " + std::to_string(wanted) +
-                       " bytes, this one " + std::to_string(length));
-    };
-    if (type == kMetaSetTempo)
-        expect(3, "Set Tempo");
-    else if (type == kMetaEndOfTrack)
-        expect(0, "End of Track");
+    }
+    return std::nullopt;
 }
 
-// A meta or sysex event: its leading byte(s), then a length and that many bytes.
-std::vector<unsigned char> readLengthPrefixed(Cursor& track, unsigned char first)
+MidiTrack readTrackChunk(const std::vector<unsigned char>& bytes, TrackChunk chunk,
+                         std::size_t fileEnd, Repairs& repairs)
 {
-    std::vector<unsigned char> event{first};
-    if (first == kMetaStatus)
-        event.push_back(track.next());
-    const std::uint32_t length = track.variableLength();
-    if (first == kMetaStatus)
-        checkMetaLength(track, event[1], length);
-    const std::vector<unsigned char> body = track.take(length);
-    event.insert(event.end(), body.begin(), body.end());
-    return event;
-}
-
-MidiTrack readTrack(Cursor& track)
-{
-    MidiTrack result;
-    std::int64_t tick = 0;
-    unsigned char runningStatus = 0;
-    while (!track.atEnd())
+    const std::string name = "track " + std::to_string(chunk.number);
+    TrackRead read = readTrack(bytes, chunk.region, name);
+    if (chunk.last && chunk.region.end - chunk.region.begin < chunk.length)
     {
-        tick += track.variableLength();
-        const unsigned char first = track.next();
-        MidiFileEvent event{tick, {}};
-        if (first == kMetaStatus || first == kSysexStatus || first == kEscapeStatus)
+        if (read.ending == TrackEnding::CutMidEvent)
+            throw MidiFileError(
+                atByte("truncated: " + chunkPastTheEnd(chunk.length, fileEnd - chunk.region.begin),
+                       chunk.lengthOffset));
+        repairs.make(chunk.lengthOffset,
+                     name + ": " + chunkPastTheEnd(chunk.length, fileEnd - chunk.region.begin),
+                     "read to the end of the file");
+    }
+    else if (chunk.last && read.ending != TrackEnding::EndOfTrack &&
+             !onlyZeros(bytes, chunk.region.end, fileEnd))
+    {
+        if (std::optional<TrackRead> longer = readOnToTheEnd(bytes, chunk, read, fileEnd, name))
         {
-            event.bytes = readLengthPrefixed(track, first);
-            runningStatus = 0; // the format cancels running status at meta and sysex events
-        }
-        else if (first >= 0xF0)
-            track.failOnLastByte("status byte " + hexByte(first) +
-                                 " is not allowed in a MIDI file");
-        else
-            event.bytes = readChannelMessage(track, first, runningStatus);
-        result.events.push_back(std::move(event));
-        if (result.events.back().isMeta(kMetaEndOfTrack))
-        {
-            if (!track.atEnd())
-                track.fail("data after the End of Track event");
-            return result;
+            repairs.make(chunk.lengthOffset,
+                         name + ": its chunk declares " + std::to_string(chunk.length) +
+                             " bytes, its events take " +
+                             std::to_string(longer->end - chunk.region.begin),
+                         "read them all");
+            read = std::move(*longer);
+            chunk.region.end = fileEnd;
         }
     }
-    track.fail("the track ends without an End of Track event");
+
+    if (read.ending == TrackEnding::CutMidEvent)
+        throw MidiFileError(read.cut);
+    if (read.ending == TrackEnding::EventsEnd)
+    {
+        const std::string damage = name + ": the track ends without an End of Track event";
+        if (!chunk.last)
+            throw MidiFileError(atByte(damage, read.end));
+        repairs.make(read.end, damage, "ended after its last event");
+        const std::int64_t lastTick = read.track.events.empty() ? 0 : read.track.events.back().tick;
+        read.track.events.push_back(MidiFileEvent{lastTick, {kMetaStatus, kMetaEndOfTrack}});
+    }
+    if (read.end < chunk.region.end)
+    {
+        if (!onlyZeros(bytes, read.end, chunk.region.end))
+            throw MidiFileError(atByte(name + ": data after the End of Track event", read.end));
+        repairs.make(read.end,
+                     name + ": " + std::to_string(chunk.region.end - read.end) +
+                         " bytes of zero padding after the track's events",
+                     "skipped");
+    }
+    return std::move(read.track);
 }
 
-std::vector<unsigned char> readWholeFile(const std::string& path)
+MidiFile parseStandardMidiFile(const std::vector<unsigned char>& bytes, ByteRegion smf,
+                               Repairs& repairs)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               &std::fclose);
-    if (!file)
-        throw MidiFileError(std::string("cannot open: ") + std::strerror(errno));
-    std::vector<unsigned char> bytes;
-    unsigned char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    if (std::ferror(file.get()))
-        throw MidiFileError(std::string("cannot read: ") + std::strerror(errno));
-    return bytes;
-}
-} // namespace
-
-MidiFile parseMidiFile(const std::vector<unsigned char>& bytes)
-{
-    Cursor file(bytes, 0, bytes.size(), "", "truncated: the file ends inside its MThd header");
-    const Header header = readHeader(bytes, file);
-    MidiFile result{header.format, header.ticksPerQuarter, {}};
+    ByteCursor file(bytes, smf.begin, smf.end, "",
+                    "truncated: the file ends inside its MThd header");
+    const Header header = readHeader(file);
+    MidiFile result{header.format, header.ticksPerQuarter, {}, {}};
     while (result.tracks.size() < header.trackCount)
     {
         if (file.remaining() < kChunkHeaderBytes)
             file.fail("truncated: the file ends after " + std::to_string(result.tracks.size()) +
                       " of the " + std::to_string(header.trackCount) +
                       " tracks its header declares");
-        const std::vector<unsigned char> type = file.take(4);
+        const bool isTrack = file.startsWith("MTrk");
+        file.skip(4);
+        const std::size_t lengthOffset = file.offset();
         const std::uint32_t length = file.bigEndian(4);
-        if (length > file.remaining())
-            file.fail("truncated: a chunk declares " + std::to_string(length) +
-                      " bytes where only " + std::to_string(file.remaining()) + " remain");
+        const bool last = isTrack && result.tracks.size() + 1 == header.trackCount;
+        if (length > file.remaining() && !last)
+            file.failAt(lengthOffset, "truncated: " + chunkPastTheEnd(length, file.remaining()));
         const std::size_t begin = file.offset();
-        file.skip(length);
-        if (std::memcmp(type.data(), "MTrk", 4) != 0)
-            continue; // a chunk type this reader does not know: the format says to skip it
-        const std::string name = "track " + std::to_string(result.tracks.size() + 1);
-        Cursor track(bytes, begin, begin + length, name,
-                     "the track ends in the middle of an event");
-        result.tracks.push_back(readTrack(track));
+        file.skip(std::min(std::size_t{length}, file.remaining()));
+        // A chunk type this reader does not know is skipped, as the format says.
+        if (isTrack)
+            result.tracks.push_back(readTrackChunk(
+                bytes,
+                TrackChunk{
+                    result.tracks.size() + 1, last, lengthOffset, length, {begin, file.offset()}},
+                smf.end, repairs));
     }
     return result;
 }
 
-MidiFile readMidiFile(const std::string& path)
+std::vector<unsigned char> readAll(std::FILE* file)
 {
-    return parseMidiFile(readWholeFile(path));
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    if (std::ferror(file))
+        throw MidiFileError(std::string("cannot read: ") + std::strerror(errno));
+    return bytes;
+}
+
+std::vector<unsigned char> readWholeFile(const std::string& path)
+{
+    if (isStandardStream(path))
+        return readAll(stdin);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               &std::fclose);
+    if (!file)
+        throw MidiFileError(std::string("cannot open: ") + std::strerror(errno));
+    return readAll(file.get());
+}
+} // namespace
+
+MidiFile parseMidiFile(const std::vector<unsigned char>& bytes, DamagePolicy policy)
+{
+    Repairs repairs(policy);
+    const ByteRegion smf = standardMidiFileIn(bytes, repairs);
+    MidiFile file = parseStandardMidiFile(bytes, smf, repairs);
+    file.repairs = std::move(repairs.made);
+    return file;
+}
+
+MidiFile readMidiFile(const std::string& path, DamagePolicy policy)
+{
+    return parseMidiFile(readWholeFile(path), policy);
 }

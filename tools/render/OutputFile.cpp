@@ -1,116 +1,127 @@
 #include "tools/render/OutputFile.h"
 
-#include <atomic>
+#include "tools/render/Interrupts.h"
+#include "tools/render/StandardStreams.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-// Ctrl-C, a closed terminal or a plain `kill` would otherwise end a long render with its
-// half-written temporary file left behind.
-constexpr int kInterrupts[] = {SIGINT, SIGHUP, SIGTERM};
-
-// The temporary file an interrupt removes; null when there is none.
-std::atomic<const char*> removedOnInterrupt{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "a signal handler reads it");
-
-void removeAndEnd(int number)
-{
-    if (const char* path = removedOnInterrupt.load())
-        unlink(path);
-    std::signal(number, SIG_DFL);
-    std::raise(number); // delivered on return: the program ends as the signal would end it
-}
-
-// A signal ignored when the program started (as under nohup) stays ignored.
-void handleInterrupts()
-{
-    for (const int number : kInterrupts)
-    {
-        struct sigaction current = {};
-        sigaction(number, nullptr, &current);
-        if (current.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action = {};
-        action.sa_handler = removeAndEnd;
-        sigemptyset(&action.sa_mask);
-        sigaction(number, &action, nullptr);
-    }
-}
-
-// Holds the interrupts back while it lives, so that none comes between the temporary file's
-// creation and its registration; one that came meanwhile arrives when it ends.
-class InterruptsHeld
-{
-public:
-    InterruptsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int number : kInterrupts)
-            sigaddset(&held, number);
-        sigprocmask(SIG_BLOCK, &held, &before);
-    }
-    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
-
-    InterruptsHeld(const InterruptsHeld&) = delete;
-    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
-private:
-    sigset_t before;
-};
+// As many as the kernel follows in one path.
+constexpr int kMaxLinksFollowed = 40;
 
 [[noreturn]] void failWithErrno()
 {
     throw OutputFileError(std::string("cannot write: ") + std::strerror(errno));
 }
 
-// mkstemp makes its file private; the finished file gets the permissions of any new file.
-void giveUsualPermissions(int descriptor)
+// The file that a path names once its symbolic links are followed, the last one included when
+// it dangles: writing there leaves the links as they are.
+std::string followLinks(std::filesystem::path path)
 {
+    for (int followed = 0; followed < kMaxLinksFollowed; ++followed)
+    {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error))
+            return path.string();
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error)
+            throw OutputFileError("cannot write: " + error.message());
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    throw OutputFileError("cannot write: too many levels of symbolic links");
+}
+
+std::string folderOf(const std::string& file)
+{
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+// mkstemp makes its file private; the finished file gets the permissions of the file it
+// replaces, or those of any new file.
+void givePermissions(int descriptor, const std::string& replaced)
+{
+    struct stat status = {};
+    if (stat(replaced.c_str(), &status) == 0)
+    {
+        fchmod(descriptor, status.st_mode & 07777);
+        return;
+    }
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(descriptor, 0666 & ~mask);
 }
 } // namespace
 
-OutputFile::OutputFile(const std::string& target) : target(target)
+OutputFile::OutputFile(const std::string& target)
 {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(target, ignored))
+    if (isStandardStream(target))
+    {
+        fileDescriptor = STDOUT_FILENO;
+        return;
+    }
+    const std::string file = followLinks(target);
+    struct stat status = {};
+    if (stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        createTemporary(file);
+    else if (S_ISDIR(status.st_mode))
         throw OutputFileError("cannot write: it is a directory");
-    handleInterrupts();
-    const InterruptsHeld held;
-    temporary = target + ".tmp-XXXXXX";
-    fileDescriptor = mkstemp(temporary.data());
-    if (fileDescriptor < 0)
-        failWithErrno();
-    giveUsualPermissions(fileDescriptor);
-    removedOnInterrupt = temporary.c_str();
+    else
+        openDirectly(file);
 }
 
 OutputFile::~OutputFile()
 {
-    if (fileDescriptor >= 0)
-        ::close(fileDescriptor);
-    if (!committed)
+    closeDescriptor();
+    if (!temporary.empty() && !committed)
         std::remove(temporary.c_str());
-    removedOnInterrupt = nullptr;
+    removeOnInterrupt(nullptr);
 }
 
 void OutputFile::commit()
 {
-    const int closed = ::close(fileDescriptor);
+    const bool closed = fileDescriptor == STDOUT_FILENO || ::close(fileDescriptor) == 0;
     fileDescriptor = -1;
-    if (closed != 0 || std::rename(temporary.c_str(), target.c_str()) != 0)
+    if (!closed || (!temporary.empty() && std::rename(temporary.c_str(), replaced.c_str()) != 0))
         failWithErrno();
     committed = true;
-    removedOnInterrupt = nullptr;
+    removeOnInterrupt(nullptr);
+}
+
+void OutputFile::openDirectly(const std::string& file)
+{
+    fileDescriptor = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fileDescriptor < 0)
+        failWithErrno();
+}
+
+void OutputFile::createTemporary(const std::string& file)
+{
+    const InterruptsHeld held;
+    replaced = file;
+    temporary = file + ".tmp-XXXXXX";
+    fileDescriptor = mkstemp(temporary.data());
+    if (fileDescriptor < 0)
+    {
+        temporary.clear();
+        if (errno == ENOENT)
+            throw OutputFileError("cannot write: there is no folder " + folderOf(file));
+        failWithErrno();
+    }
+    givePermissions(fileDescriptor, file);
+    removeOnInterrupt(temporary.c_str());
+}
+
+void OutputFile::closeDescriptor()
+{
+    if (fileDescriptor >= 0 && fileDescriptor != STDOUT_FILENO)
+        ::close(fileDescriptor);
+    fileDescriptor = -1;
 }

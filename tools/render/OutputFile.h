@@ -1,6 +1,13 @@
-// The file a render ends in, written under a temporary name beside its target and given the
-// target's name only when complete: a failed or interrupted render leaves no file behind, and an
-// older file of that name stays untouched until then.
+// The file a render ends in, opened as cp or sox would open it, never replacing what it was not
+// asked to write:
+// - "-" is standard output, written directly;
+// - a device or a FIFO is written directly, as it is (nothing there can be rolled back: a
+//   failed render leaves there what it wrote); other files that are not regular (a socket)
+//   cannot be opened, and are left as they are;
+// - a regular file or a new name, reached through any symbolic links (which stay as they are),
+//   is written under a temporary name in the folder of the file and given the file's name only
+//   when complete: a failed or interrupted render leaves no file behind, and an older file of
+//   that name untouched. A file replaced keeps its permissions.
 #pragma once
 
 #include <stdexcept>
@@ -16,10 +23,10 @@ public:
 class OutputFile
 {
 public:
-    // Creates the temporary file, empty, with the permissions of any new file. Throws
-    // OutputFileError when the target is a directory or its folder cannot take a new file.
-    // Until commit() or destruction, SIGINT, SIGHUP and SIGTERM remove the temporary file, then
-    // end the program as they would have; one OutputFile at a time.
+    // Opens the target, or creates its temporary file. Throws OutputFileError when the target is
+    // a directory, cannot be opened, or its folder is missing or cannot take a new file. Until
+    // commit() or destruction, an interrupt removes the temporary file (Interrupts.h); one
+    // OutputFile at a time.
     explicit OutputFile(const std::string& target);
     // Removes the temporary file unless commit() came first.
     ~OutputFile();
@@ -27,16 +34,20 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // The temporary file's descriptor, open for writing until commit().
+    // Open for writing until commit().
     int descriptor() const { return fileDescriptor; }
 
-    // Closes the temporary file and gives it the target's name; throws OutputFileError when
-    // either fails.
+    // Closes the file and, when written under a temporary name, gives it the target's name;
+    // throws OutputFileError when either fails.
     void commit();
 
 private:
-    std::string target;
-    std::string temporary;
+    void openDirectly(const std::string& file);
+    void createTemporary(const std::string& file);
+    void closeDescriptor();
+
+    std::string replaced;  // the file the temporary file becomes; empty when written directly
+    std::string temporary; // empty when written directly
     int fileDescriptor = -1;
     bool committed = false;
 };

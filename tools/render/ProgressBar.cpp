@@ -1,5 +1,7 @@
 #include "tools/render/ProgressBar.h"
 
+#include "tools/render/Interrupts.h"
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -19,8 +21,10 @@ ProgressBar::ProgressBar(std::int64_t totalFrames, bool enabled)
 
 ProgressBar::~ProgressBar()
 {
-    if (drawn)
-        std::fprintf(stderr, "\r%*s\r", kBarWidth + 8, "");
+    if (!drawn)
+        return;
+    std::fprintf(stderr, "\r%*s\r", kBarWidth + 8, "");
+    endLineOnInterrupt(false);
 }
 
 void ProgressBar::update(std::int64_t framesDone)
@@ -36,6 +40,8 @@ void ProgressBar::update(std::int64_t framesDone)
                  std::string(static_cast<std::size_t>(filled), '#').c_str(),
                  std::string(static_cast<std::size_t>(kBarWidth - filled), ' ').c_str(), percent);
     std::fflush(stderr);
+    if (!drawn)
+        endLineOnInterrupt(true);
     drawn = true;
     lastDrawn = now;
 }

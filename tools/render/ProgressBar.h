@@ -1,5 +1,6 @@
 // A progress bar on stderr for renders that take more than about a second. It draws only when
-// stderr is a terminal, so logs and pipes get no control characters.
+// stderr is a terminal, so logs and pipes get no control characters. An interrupt while it is
+// drawn ends its line, so that the shell's prompt starts on a line of its own.
 #pragma once
 
 #include <chrono>

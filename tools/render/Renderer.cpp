@@ -6,6 +6,7 @@
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/MidiFileReader.h"
 #include "tools/render/ProgressBar.h"
+#include "tools/render/StandardStreams.h"
 #include "tools/render/Timeline.h"
 #include "tools/render/WavWriter.h"
 
@@ -23,13 +24,18 @@ std::runtime_error aboutFile(const std::string& file, const std::exception& erro
 
 Timeline readTimeline(const RenderOptions& options)
 {
+    const std::string name = inputName(options.input);
     try
     {
-        return buildTimeline(readMidiFile(options.input), options.sampleRate);
+        const MidiFile file = readMidiFile(options.input, options.strict ? DamagePolicy::Refuse
+                                                                         : DamagePolicy::Repair);
+        for (const std::string& repair : file.repairs)
+            std::fprintf(stderr, "quelbor-render: %s: warning: %s\n", name.c_str(), repair.c_str());
+        return buildTimeline(file, options.sampleRate);
     }
     catch (const MidiFileError& error)
     {
-        throw aboutFile(options.input, error);
+        throw aboutFile(name, error);
     }
 }
 
@@ -88,8 +94,9 @@ RenderReport renderMidiFile(const RenderOptions& options)
     RenderSettings settings;
     settings.totalFrames = renderLength(timeline, options);
     settings.blockSize = options.blockSize;
-    RenderReport report{options.output, settings.totalFrames,   options.sampleRate,
-                        options.format, ChannelLevels(outputs), 0};
+    RenderReport report{outputName(options.output), settings.totalFrames,
+                        options.sampleRate,         options.format,
+                        ChannelLevels(outputs),     0};
     try
     {
         WavWriter writer(options.output, WavLayout{outputs, static_cast<int>(options.sampleRate),
@@ -111,7 +118,7 @@ RenderReport renderMidiFile(const RenderOptions& options)
     }
     catch (const OutputFileError& error)
     {
-        throw aboutFile(options.output, error);
+        throw aboutFile(outputName(options.output), error);
     }
     catch (const HostError& error)
     {

@@ -10,7 +10,7 @@
 
 struct RenderReport
 {
-    std::string output;
+    std::string output; // as messages name it
     std::int64_t frames;
     std::int64_t sampleRate;
     SampleFormat format;
@@ -24,8 +24,12 @@ struct RenderReport
 // --tail seconds after the file's last event (End of Track included), and at least up to the
 // frame of the last event sent, so every event is sent.
 //
+// Damage that the MIDI file reader repairs (MidiFileReader.h) is reported on stderr, a line each,
+// unless options.strict, which refuses it.
+//
 // Throws std::runtime_error with a one-line message that begins with the file it concerns:
-// the MIDI file, the plug-in or the WAV file. The WAV file exists only after a success.
+// the MIDI file, the plug-in or the WAV file. The WAV file exists only after a success, unless
+// it is written directly (OutputFile.h).
 RenderReport renderMidiFile(const RenderOptions& options);
 
 // "out.wav: 2.000 s, 88200 frames at 44100 Hz, 32-bit float; peak 0.1250 0.1250, ..."

@@ -1,26 +1,13 @@
 #include "tools/render/WavWriter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sndfile.h>
+#include <unistd.h>
 
 namespace
 {
-// A WAV file's sizes are 32-bit fields.
-constexpr std::int64_t kMaxWavBytes = 0xFFFFFFFFLL;
-constexpr std::int64_t kWavHeaderBytes = 44;
-
-int bytesPerSample(SampleFormat format)
-{
-    switch (format)
-    {
-    case SampleFormat::Pcm16:
-        return 2;
-    case SampleFormat::Pcm24:
-        return 3;
-    case SampleFormat::Float32:
-        break;
-    }
-    return 4;
-}
+using Sink = WavWriter::Sink;
 
 int sndfileSubtype(SampleFormat format)
 {
@@ -36,25 +23,83 @@ int sndfileSubtype(SampleFormat format)
     return SF_FORMAT_FLOAT;
 }
 
-void checkSize(const WavLayout& layout)
+// All of `bytes`, whatever a pipe takes at a time; false with errno set when a write fails.
+bool writeAll(Sink& sink, const void* bytes, std::size_t count)
 {
-    const std::int64_t frameBytes = std::int64_t{layout.channels} * bytesPerSample(layout.format);
-    if (layout.frames > (kMaxWavBytes - kWavHeaderBytes) / frameBytes)
-        throw OutputFileError("the render (" + std::to_string(layout.frames) +
-                              " frames) does not fit in a WAV file, which holds at most 4 GiB");
+    const auto* next = static_cast<const unsigned char*>(bytes);
+    while (count > 0)
+    {
+        const ssize_t done = ::write(sink.descriptor, next, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+        {
+            sink.error = errno;
+            return false;
+        }
+        next += done;
+        count -= static_cast<std::size_t>(done);
+        sink.written += done;
+    }
+    return true;
 }
+
+// libsndfile's virtual I/O over the sink: a stream written forward, never read or rewound,
+// which is all it needs to encode headerless samples.
+Sink& sinkOf(void* user)
+{
+    return *static_cast<Sink*>(user);
+}
+
+sf_count_t sinkLength(void* user)
+{
+    return sinkOf(user).written;
+}
+
+sf_count_t sinkSeek(sf_count_t offset, int whence, void* user)
+{
+    const sf_count_t position = sinkOf(user).written;
+    const bool staysPut =
+        (whence == SEEK_CUR || whence == SEEK_END) ? offset == 0 : offset == position;
+    return staysPut ? position : -1;
+}
+
+sf_count_t sinkRead(void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t sinkWrite(const void* bytes, sf_count_t count, void* user)
+{
+    const sf_count_t before = sinkOf(user).written;
+    writeAll(sinkOf(user), bytes, static_cast<std::size_t>(count));
+    return sinkOf(user).written - before;
+}
+
+sf_count_t sinkTell(void* user)
+{
+    return sinkOf(user).written;
+}
+
+SF_VIRTUAL_IO kSinkIo = {sinkLength, sinkSeek, sinkRead, sinkWrite, sinkTell};
 } // namespace
 
 WavWriter::WavWriter(const std::string& path, const WavLayout& layout)
-    : output(path), channelCount(layout.channels)
+    : output(path), layout(layout), sink{output.descriptor(), 0, 0}
 {
-    checkSize(layout);
+    if (!fitsInWav(layout))
+        throw OutputFileError("the render (" + std::to_string(layout.frames) +
+                              " frames) does not fit in a WAV file, which holds at most 4 GiB");
+    const std::vector<unsigned char> header = wavHeader(layout);
+    if (!writeAll(sink, header.data(), header.size()))
+        failWriting();
+    sink.written = 0; // libsndfile's stream starts after the header
+
     SF_INFO info{};
     info.samplerate = layout.sampleRate;
     info.channels = layout.channels;
-    info.format = SF_FORMAT_WAV | sndfileSubtype(layout.format);
-    // The descriptor stays the OutputFile's, which closes it.
-    file = sf_open_fd(output.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    info.format = SF_FORMAT_RAW | sndfileSubtype(layout.format) | SF_ENDIAN_LITTLE;
+    file = sf_open_virtual(&kSinkIo, SFM_WRITE, &info, &sink);
     if (file == nullptr)
         throw OutputFileError(std::string("cannot write: ") + sf_strerror(nullptr));
     // Integer formats clip what lies beyond full scale instead of wrapping it around.
@@ -68,21 +113,29 @@ WavWriter::~WavWriter()
 
 void WavWriter::write(const float* const* channels, int frames)
 {
+    const int channelCount = layout.channels;
     interleaved.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channelCount));
     for (int frame = 0; frame < frames; ++frame)
         for (int channel = 0; channel < channelCount; ++channel)
             interleaved[static_cast<std::size_t>(frame * channelCount + channel)] =
                 channels[channel][frame];
     if (sf_writef_float(file, interleaved.data(), frames) != frames)
-        throw OutputFileError(std::string("cannot write: ") + sf_strerror(file));
+        failWriting();
+    framesWritten += frames;
 }
 
 void WavWriter::commit()
 {
-    const int status = sf_close(file);
-    file = nullptr;
-    if (status != 0)
-        throw OutputFileError("cannot write: the file could not be completed");
+    close();
+    if (sink.error != 0)
+        failWriting();
+    if (framesWritten != layout.frames)
+        throw OutputFileError("cannot write: " + std::to_string(framesWritten) +
+                              " frames rendered where the header declares " +
+                              std::to_string(layout.frames));
+    const unsigned char padByte = 0; // a RIFF chunk of odd size is followed by one
+    if (wavDataBytes(layout) % 2 != 0 && !writeAll(sink, &padByte, 1))
+        failWriting();
     output.commit();
 }
 
@@ -91,4 +144,10 @@ void WavWriter::close()
     if (file != nullptr)
         sf_close(file);
     file = nullptr;
+}
+
+void WavWriter::failWriting() const
+{
+    const char* reason = sink.error != 0 ? std::strerror(sink.error) : sf_strerror(file);
+    throw OutputFileError(std::string("cannot write: ") + reason);
 }

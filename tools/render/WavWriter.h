@@ -1,37 +1,24 @@
-// Writes the render to a WAV file through libsndfile, into an OutputFile, so that the WAV file
-// appears under its name only when complete.
+// Writes the render to a WAV file as it is made, into an OutputFile: the header first
+// (WavHeader.h), then the samples, encoded by libsndfile, so that the file streams to a pipe.
 #pragma once
 
 #include "tools/render/OutputFile.h"
+#include "tools/render/WavHeader.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-enum class SampleFormat
-{
-    Float32, // 32-bit float, the plug-in's samples exactly
-    Pcm16,   // 16-bit integer; samples beyond -1 ... +1 are clipped
-    Pcm24,   // 24-bit integer; the same
-};
-
-struct WavLayout
-{
-    int channels;
-    int sampleRate;
-    SampleFormat format;
-    std::int64_t frames; // to be written; refused when the file would pass 4 GiB
-};
 
 typedef struct sf_private_tag SNDFILE; // as <sndfile.h> declares it
 
 class WavWriter
 {
 public:
-    // Creates the file under its temporary name; throws OutputFileError when the target is a
-    // directory, its folder cannot take a new file, or the render would not fit in a WAV file.
+    // Opens the output (OutputFile.h) and writes the header of a file of layout.frames frames;
+    // throws OutputFileError when the output cannot be opened or written, or when the render
+    // would not fit in a WAV file (4 GiB).
     WavWriter(const std::string& path, const WavLayout& layout);
-    // Leaves no file unless commit() came first.
+    // Leaves no file unless commit() came first (where the output can be taken back).
     ~WavWriter();
 
     WavWriter(const WavWriter&) = delete;
@@ -39,14 +26,26 @@ public:
 
     // Appends `frames` frames, one pointer per channel.
     void write(const float* const* channels, int frames);
-    // Completes the file and gives it the target's name.
+    // Completes the file, which must then hold the frames its header declares, and gives it the
+    // target's name.
     void commit();
+
+    // Where libsndfile's encoded samples go: the output's descriptor, and what went wrong there.
+    struct Sink
+    {
+        int descriptor;
+        std::int64_t written; // bytes
+        int error;            // errno of a failed write, 0 when none failed
+    };
 
 private:
     void close();
+    [[noreturn]] void failWriting() const;
 
     OutputFile output;
-    int channelCount;
+    WavLayout layout;
+    Sink sink;
     SNDFILE* file = nullptr;
+    std::int64_t framesWritten = 0;
     std::vector<float> interleaved;
 };

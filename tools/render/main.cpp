@@ -3,6 +3,7 @@
 #include "tools/render/CommandLine.h"
 #include "tools/render/PluginInfo.h"
 #include "tools/render/Renderer.h"
+#include "tools/render/StandardStreams.h"
 
 #include <cstdio>
 #include <exception>
@@ -24,8 +25,10 @@ int run(const RenderOptions& options)
     else
     {
         const RenderReport report = renderMidiFile(options);
+        // Standard output may be the WAV file itself.
+        std::FILE* summary = isStandardStream(options.output) ? stderr : stdout;
         if (!options.quiet)
-            std::printf("%s\n", summaryLine(report).c_str());
+            std::fprintf(summary, "%s\n", summaryLine(report).c_str());
     }
     return kExitSuccess;
 }
@@ -37,6 +40,9 @@ int main(int argc, char** argv)
     try
     {
         options = parseCommandLine(argc, argv);
+        if (outputIsInput(options.input, options.output))
+            throw UsageError(outputName(options.output) + " is the input file " +
+                             inputName(options.input) + "; the WAV file needs another name");
     }
     catch (const UsageError& error)
     {
