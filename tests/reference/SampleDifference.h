@@ -1,4 +1,7 @@
 // How far one render lies from another, sample by sample, in units in the last place of a float.
+// Not the renderer's SampleComparison: that one compares values (+0 and -0 alike) for its users'
+// block-size checks and lives in the tools, which the cross builds leave out; this one counts
+// differing bits and units in the last place, which the cross builds' promises are made in.
 #pragma once
 
 #include <cstdint>

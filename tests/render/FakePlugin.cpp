@@ -5,12 +5,10 @@
 // - FAKE_PLUGIN_NO_OUTPUTS declares no outputs;
 // - FAKE_PLUGIN_RECORDER writes every request it gets, and the host's answers to its own, to
 //   the file named by QUELBOR_FAKE_PLUGIN_LOG, one line each.
-#include "vst/VstInterface.h"
+#include "FakeRecord.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
 #if defined(FAKE_PLUGIN_NO_ENTRY)
 
@@ -99,33 +97,19 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
             outputs[channel][i] = 0.0f;
 }
 
-void process(AEffect*, float**, float**, VstInt32) {}
-void setParameter(AEffect*, VstInt32, float) {}
-float getParameter(AEffect*, VstInt32)
-{
-    return 0.0f;
-}
 } // namespace
 
 FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 {
     host = audioMaster;
     log("entry, host version %lld", host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f));
-    record = AEffect{};
-    record.magic = kEffectMagic;
-    record.dispatcher = dispatcher;
-    record.process = process;
-    record.setParameter = setParameter;
-    record.getParameter = getParameter;
-    record.processReplacing = processReplacing;
-    record.numPrograms = 1;
-    record.flags = effFlagsCanReplacing | effFlagsIsSynth;
-    record.uniqueID = fourCharCode('F', 'a', 'k', 'e');
 #if defined(FAKE_PLUGIN_NO_OUTPUTS)
-    record.numOutputs = 0;
+    constexpr VstInt32 kOutputs = 0;
 #else
-    record.numOutputs = 2;
+    constexpr VstInt32 kOutputs = 2;
 #endif
+    record = fake::instrumentRecord(dispatcher, processReplacing, fourCharCode('F', 'a', 'k', 'e'),
+                                    kOutputs);
     return &record;
 }
 

@@ -20,9 +20,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
 const Bytes kGoodMidi = midiFile(
     0, 480, {TrackBytes().event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).endOfTrack()});
 
@@ -300,6 +297,38 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"UnknownFormat",
                  {"--format", "8", "IN", "OUT"},
                  "--format 8: expected float, 16 or 24"},
-        BadUsage{"InfoWithFiles", {"--info", "IN"}, "--info takes no files"}),
+        BadUsage{"InfoWithFiles", {"--info", "IN"}, "--info takes no files"},
+        BadUsage{"CompareEmptyList",
+                 {"--compare-blocks", "", "IN"},
+                 "--compare-blocks : expected two or more block sizes separated by "
+                 "commas, such as 1,64,512,4096"},
+        BadUsage{"CompareOneSize", {"--compare-blocks", "512", "IN"}, "two or more"},
+        BadUsage{"CompareEmptyItem",
+                 {"--compare-blocks", "1,,64", "IN"},
+                 "--compare-blocks 1,,64: expected two or more"},
+        BadUsage{"CompareSizeZero",
+                 {"--compare-blocks", "1,0", "IN"},
+                 "--compare-blocks 0: expected a whole number from 1 to 65536"},
+        BadUsage{"CompareSizeTooLarge",
+                 {"--compare-blocks", "64,65537", "IN"},
+                 "--compare-blocks 65537: expected a whole number from 1 to 65536"},
+        BadUsage{
+            "CompareSizeNotANumber", {"--compare-blocks", "1,64k", "IN"}, "--compare-blocks 64k"},
+        BadUsage{
+            "CompareMissingList", {"IN", "--compare-blocks"}, "--compare-blocks needs a value"},
+        BadUsage{"CompareWithOutput",
+                 {"--compare-blocks", "1,64", "IN", "OUT"},
+                 "--compare-blocks takes one file: the input MIDI file"},
+        BadUsage{
+            "CompareWithoutInput", {"--compare-blocks", "1,64"}, "--compare-blocks takes one file"},
+        BadUsage{"CompareWithBlock",
+                 {"--compare-blocks", "1,64", "--block", "64", "IN"},
+                 "--block does not go with --compare-blocks"},
+        BadUsage{"CompareSizeZeroAfterAnEqualsSign",
+                 {"--compare-blocks=1,0", "IN"},
+                 "--compare-blocks 0: expected a whole number from 1 to 65536"},
+        BadUsage{"CompareWithFormat",
+                 {"--compare-blocks", "1,64", "--format", "16", "IN"},
+                 "--format does not go with --compare-blocks"}),
     [](const ::testing::TestParamInfo<BadUsage>& info) { return info.param.what; });
 } // namespace

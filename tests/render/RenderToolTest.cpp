@@ -1,5 +1,6 @@
 // quelbor-render run as a program on MIDI files the tests write, with the built Quelbor.so
 // found by default: where notes land, what the WAV holds, what is printed.
+#include "BusyFile.h"
 #include "InstrumentModel.h"
 #include "MidiFileBytes.h"
 #include "ToolRun.h"
@@ -100,21 +101,6 @@ TEST_F(RenderTool, MergesFormat1TracksThroughTheirTempoMapInFileOrder)
                                              end));
     EXPECT_EQ(wav.samples[0][55125], 0.0f); // voice 0 starts over: sin(0)
     EXPECT_NE(wav.samples[0][55126], 0.0f);
-}
-
-// A chord of nine notes (the ninth is dropped), 300 events piled on one frame (more than the
-// 255 one call may carry) and notes on odd frames: every block size gives the same samples.
-Bytes busyFile()
-{
-    TrackBytes track;
-    for (unsigned char note = 60; note < 69; ++note)
-        track.event(note == 60 ? 3 : 0, {kNoteOn, note, 100});
-    for (int i = 0; i < 150; ++i)
-        track.event(i == 0 ? 7 : 0, {kNoteOn, 80, 100}).event(0, {kNoteOff, 80, 0});
-    track.event(0, {kNoteOff, 61, 0}).event(0, {kNoteOn, 90, 1});
-    for (unsigned char note = 60; note < 69; ++note)
-        track.event(5, {kNoteOff, note, 0});
-    return midiFile(0, 480, {track.event(1, {kNoteOff, 90, 0}).endOfTrack(11)});
 }
 
 TEST_F(RenderTool, GivesTheSameSamplesWhateverTheBlockSize)

@@ -8,6 +8,12 @@
 #include <sys/types.h>
 #include <vector>
 
+// The tool's exit statuses.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitRendersDiffer = 3; // --compare-blocks: a render differs from the first
+
 // A folder made for one test and removed after it.
 class TempFolder
 {

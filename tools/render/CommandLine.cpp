@@ -1,5 +1,6 @@
 #include "tools/render/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@ enum OptionCode
     kBlock,
     kTail,
     kFormat,
+    kCompareBlocks,
     kInfo,
     kQuiet,
     kStrict,
@@ -29,6 +31,7 @@ const option kOptions[] = {
     {"block", required_argument, nullptr, kBlock},
     {"tail", required_argument, nullptr, kTail},
     {"format", required_argument, nullptr, kFormat},
+    {"compare-blocks", required_argument, nullptr, kCompareBlocks},
     {"info", no_argument, nullptr, kInfo},
     {"quiet", no_argument, nullptr, kQuiet},
     {"strict", no_argument, nullptr, kStrict},
@@ -85,6 +88,27 @@ SampleFormat formatNamed(int code, const std::string& value)
     failRange(code, value, "float, 16 or 24");
 }
 
+// "1,64,512": at least two sizes, since each is compared with the first; a size may repeat,
+// which checks that two renders alike give the same samples.
+std::vector<int> blockSizeList(int code, const std::string& value)
+{
+    const std::string expected =
+        "two or more block sizes separated by commas, such as 1,64,512,4096";
+    std::vector<int> sizes;
+    std::size_t start = 0;
+    for (std::size_t comma = 0; comma != std::string::npos; start = comma + 1)
+    {
+        comma = value.find(',', start);
+        const std::string size = value.substr(start, comma - start);
+        if (size.empty())
+            failRange(code, value, expected);
+        sizes.push_back(static_cast<int>(integerIn(code, size, 1, RenderOptions::kMaxBlockSize)));
+    }
+    if (sizes.size() < 2)
+        failRange(code, value, expected);
+    return sizes;
+}
+
 void apply(RenderOptions& options, int code, const std::string& value)
 {
     switch (code)
@@ -105,6 +129,9 @@ void apply(RenderOptions& options, int code, const std::string& value)
         break;
     case kFormat:
         options.format = formatNamed(code, value);
+        break;
+    case kCompareBlocks:
+        options.compareBlocks = blockSizeList(code, value);
         break;
     case kInfo:
         options.info = true;
@@ -143,8 +170,20 @@ void checkFileCount(const RenderOptions& options, std::size_t files)
         return;
     if (options.info && files != 0)
         throw UsageError("--info takes no files");
-    if (!options.info && files != 2)
+    if (!options.compareBlocks.empty() && files != 1)
+        throw UsageError("--compare-blocks takes one file: the input MIDI file");
+    if (!options.info && options.compareBlocks.empty() && files != 2)
         throw UsageError("expected an input MIDI file and an output WAV file");
+}
+
+// The options of one WAV render, which a comparison of renders has no use for.
+void checkComparisonOptions(const RenderOptions& options, const std::vector<int>& given)
+{
+    if (options.compareBlocks.empty())
+        return;
+    for (const int code : {kBlock, kFormat, kQuiet, kInfo})
+        if (std::find(given.begin(), given.end(), code) != given.end())
+            throw UsageError(optionName(code) + " does not go with --compare-blocks");
 }
 } // namespace
 
@@ -159,6 +198,7 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
     opterr = 0; // its messages are ours, in one line
 
     RenderOptions options;
+    std::vector<int> given;
     for (int code = 0;
          (code = getopt_long(argc, arguments.data(), kShortOptions, kOptions, nullptr)) != -1;)
     {
@@ -167,14 +207,15 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
         if (code == ':')
             throw UsageError(optionName(optopt) + " needs a value");
         apply(options, code, optarg != nullptr ? optarg : "");
+        given.push_back(code);
     }
     const std::vector<std::string> files(arguments.begin() + optind, arguments.end() - 1);
+    checkComparisonOptions(options, given);
     checkFileCount(options, files.size());
-    if (files.size() == 2)
-    {
+    if (!files.empty())
         options.input = files[0];
+    if (files.size() == 2)
         options.output = files[1];
-    }
     return options;
 }
 
@@ -182,6 +223,7 @@ std::string helpText()
 {
     return R"(Usage: quelbor-render [options] input.mid output.wav
        quelbor-render --info [--plugin PATH]
+       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail S] input.mid
 
 Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 instrument and writes
 the audio to a WAV file. "-" reads the MIDI file from standard input, or writes the
@@ -196,10 +238,14 @@ Options (--option VALUE or --option=VALUE):
   --format F       float (32-bit float, the default), 16 or 24 (bit integer)
   --strict         refuse a damaged MIDI file instead of repairing what is plain
   --info           print what the plug-in declares, and exit
+  --compare-blocks SIZES
+                   render at each block size of the list (such as 1,64,512,4096)
+                   and compare every render with the first, sample by sample
   --quiet          print neither the progress bar nor the summary
   -h, --help       print this help, and exit
   --version        print the version, and exit
 
-Exit status: 0 on success, 1 when the render fails, 2 on bad usage.
+Exit status: 0 on success, 1 when the render fails, 2 on bad usage; with
+--compare-blocks, 0 when every render is the same, 3 when any differs.
 )";
 }

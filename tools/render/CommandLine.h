@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Bad usage: the message says which argument and why, in one line.
 class UsageError : public std::runtime_error
@@ -33,12 +34,16 @@ struct RenderOptions
     bool strict = false; // refuse damaged MIDI files instead of repairing them
     bool help = false;
     bool version = false;
+    // With --compare-blocks: the block sizes to render at, the first the reference; empty
+    // otherwise.
+    std::vector<int> compareBlocks;
 };
 
 // Reads argv[1 ...] as GNU tools do (getopt_long): options anywhere, `--option value` or
 // `--option=value`, `--` before files that start with "-". Throws UsageError for an unknown
-// option, a missing, unexpected or out-of-range value, or the wrong number of files (two to
-// render, none with --info; --help and --version take anything).
+// option, a missing, unexpected or out-of-range value, an option that does not go with
+// --compare-blocks, or the wrong number of files (two to render, one with --compare-blocks,
+// none with --info; --help and --version take anything).
 RenderOptions parseCommandLine(int argc, const char* const* argv);
 
 std::string helpText();

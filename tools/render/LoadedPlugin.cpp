@@ -3,6 +3,7 @@
 #include "host/HostError.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace
 {
@@ -29,5 +30,35 @@ LoadedPlugin::LoadedPlugin(const std::string& path, float sampleRate, VstInt32 b
     catch (const HostError& error)
     {
         throw HostError(library.path() + ": " + error.what());
+    }
+}
+
+int LoadedPlugin::outputsToRender() const
+{
+    const VstInt32 outputs = plugin->effect()->numOutputs;
+    if (outputs < 1)
+        throw std::runtime_error(path() + ": the plug-in has no outputs");
+    return outputs;
+}
+
+RenderStats LoadedPlugin::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
+                               const BlockSink& sink,
+                               const std::function<void(std::int64_t)>& progress)
+{
+    RenderSettings settings;
+    settings.totalFrames = totalFrames;
+    settings.blockSize = host.blockSize;
+    settings.progress = progress;
+    try
+    {
+        plugin->start(host.sampleRate, host.blockSize);
+        const RenderStats stats = renderOffline(*plugin, events, settings, sink);
+        plugin->stop();
+        plugin->close();
+        return stats;
+    }
+    catch (const HostError& error)
+    {
+        throw std::runtime_error(path() + ": " + error.what());
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/Host.h"
+#include "host/OfflineRender.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 
@@ -19,6 +20,18 @@ public:
 
     PluginInstance& instance() { return *plugin; }
     const std::string& path() const { return library.path(); }
+
+    // The number of outputs a render has; throws std::runtime_error naming the path when the
+    // plug-in declares none.
+    int outputsToRender() const;
+
+    // One whole render: effStartProcess and what comes before it, `totalFrames` frames in
+    // blocks of the host's block size with `events` sent (see renderOffline), then
+    // effStopProcess, effMainsChanged 0 and effClose. Throws std::runtime_error naming the path
+    // when the host side finds the plug-in at fault.
+    RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
+                     const BlockSink& sink,
+                     const std::function<void(std::int64_t)>& progress = nullptr);
 
 private:
     // Declared in the order they are needed, so that they are let go in reverse: the instance

@@ -1,13 +1,10 @@
 #include "tools/render/Renderer.h"
 
-#include "host/HostError.h"
-#include "host/OfflineRender.h"
 #include "tools/render/DefaultPlugin.h"
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/MidiFileReader.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/StandardStreams.h"
-#include "tools/render/Timeline.h"
 #include "tools/render/WavWriter.h"
 
 #include <algorithm>
@@ -21,6 +18,7 @@ std::runtime_error aboutFile(const std::string& file, const std::exception& erro
 {
     return std::runtime_error(file + ": " + error.what());
 }
+} // namespace
 
 Timeline readTimeline(const RenderOptions& options)
 {
@@ -48,14 +46,8 @@ std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options
     return std::max(timeline.endFrame + tailFrames, afterLastSent);
 }
 
-int checkedOutputCount(LoadedPlugin& plugin)
+namespace
 {
-    const VstInt32 outputs = plugin.instance().effect()->numOutputs;
-    if (outputs < 1)
-        throw std::runtime_error(plugin.path() + ": the plug-in has no outputs");
-    return outputs;
-}
-
 const char* formatName(SampleFormat format)
 {
     switch (format)
@@ -89,40 +81,30 @@ RenderReport renderMidiFile(const RenderOptions& options)
     const Timeline timeline = readTimeline(options);
     LoadedPlugin plugin(pluginPathFor(options.plugin), static_cast<float>(options.sampleRate),
                         options.blockSize);
-    const int outputs = checkedOutputCount(plugin);
-
-    RenderSettings settings;
-    settings.totalFrames = renderLength(timeline, options);
-    settings.blockSize = options.blockSize;
-    RenderReport report{outputName(options.output), settings.totalFrames,
-                        options.sampleRate,         options.format,
+    const int outputs = plugin.outputsToRender();
+    const std::int64_t frames = renderLength(timeline, options);
+    RenderReport report{outputName(options.output), frames, options.sampleRate, options.format,
                         ChannelLevels(outputs),     0};
     try
     {
         WavWriter writer(options.output, WavLayout{outputs, static_cast<int>(options.sampleRate),
-                                                   options.format, settings.totalFrames});
-        ProgressBar progress(settings.totalFrames, !options.quiet);
-        settings.progress = [&progress](std::int64_t framesDone) { progress.update(framesDone); };
+                                                   options.format, frames});
+        ProgressBar progress(frames, !options.quiet);
         const auto keep = [&](const RenderedBlock& block)
         {
             report.levels.add(block.outputs, block.frames);
             writer.write(block.outputs, block.frames);
         };
-
-        PluginInstance& instance = plugin.instance();
-        instance.start(static_cast<float>(options.sampleRate), options.blockSize);
-        report.eventsSent = renderOffline(instance, timeline.events, settings, keep).eventsSent;
-        instance.stop();
-        instance.close();
+        report.eventsSent =
+            plugin
+                .play(timeline.events, frames, keep,
+                      [&progress](std::int64_t framesDone) { progress.update(framesDone); })
+                .eventsSent;
         writer.commit();
     }
     catch (const OutputFileError& error)
     {
         throw aboutFile(outputName(options.output), error);
-    }
-    catch (const HostError& error)
-    {
-        throw aboutFile(plugin.path(), error);
     }
     return report;
 }

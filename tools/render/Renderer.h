@@ -4,6 +4,7 @@
 
 #include "tools/render/ChannelLevels.h"
 #include "tools/render/CommandLine.h"
+#include "tools/render/Timeline.h"
 
 #include <cstdint>
 #include <string>
@@ -18,11 +19,18 @@ struct RenderReport
     std::int64_t eventsSent;
 };
 
+// The events of options.input at options.sampleRate. Throws std::runtime_error with a one-line
+// message that begins with the file when it cannot be read or played.
+Timeline readTimeline(const RenderOptions& options);
+
+// Until --tail seconds after the file's last event (End of Track included), and at least up to
+// the frame of the last event sent, so that every event is sent.
+std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options);
+
 // The plug-in sees: entry, effOpen, effSetSampleRate, effSetBlockSize, effMainsChanged 1,
 // effStartProcess, per block effProcessEvents (when the block has events) and
-// processReplacing, then effStopProcess, effMainsChanged 0, effClose. The render lasts until
-// --tail seconds after the file's last event (End of Track included), and at least up to the
-// frame of the last event sent, so every event is sent.
+// processReplacing, then effStopProcess, effMainsChanged 0, effClose. The render lasts
+// renderLength frames.
 //
 // Damage that the MIDI file reader repairs (MidiFileReader.h) is reported on stderr, a line each,
 // unless options.strict, which refuses it.

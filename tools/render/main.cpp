@@ -1,5 +1,6 @@
 // quelbor-render: plays a Standard MIDI File through a VST 2.4 instrument and writes the audio
 // to a WAV file, without a DAW.
+#include "tools/render/BlockComparison.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/PluginInfo.h"
 #include "tools/render/Renderer.h"
@@ -13,6 +14,21 @@ namespace
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRendersDiffer = 3;
+
+int exitStatusOf(ComparisonVerdict verdict)
+{
+    switch (verdict)
+    {
+    case ComparisonVerdict::Identical:
+        return kExitSuccess;
+    case ComparisonVerdict::Differs:
+        return kExitRendersDiffer;
+    case ComparisonVerdict::RenderFailed:
+        break;
+    }
+    return kExitFailure;
+}
 
 int run(const RenderOptions& options)
 {
@@ -22,6 +38,8 @@ int run(const RenderOptions& options)
         std::printf("quelbor-render %s\n", QUELBOR_VERSION);
     else if (options.info)
         std::fputs(pluginInfo(options).c_str(), stdout);
+    else if (!options.compareBlocks.empty())
+        return exitStatusOf(compareBlockSizes(options));
     else
     {
         const RenderReport report = renderMidiFile(options);

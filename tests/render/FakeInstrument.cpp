@@ -1,0 +1,157 @@
+// Small sine instruments for the block-size comparison, one library per FAKE_INSTRUMENT_*
+// definition. Every sounding key adds a cosine of its pitch, so that a note is heard from its
+// first frame. Without a fault (FAKE_INSTRUMENT_EXACT) every event is applied at its own frame
+// and the samples are the same whatever the block size; each other definition adds one fault:
+// - FAKE_INSTRUMENT_EVENTS_AT_BLOCK_START applies every event of a block before its first frame;
+// - FAKE_INSTRUMENT_SIXTEEN_EVENTS keeps the first 16 events of an effProcessEvents call and
+//   loses the rest;
+// - FAKE_INSTRUMENT_PER_BLOCK_GAIN scales its output by 1 / (keys sounding), counted once at
+//   the start of each block, before the block's events;
+// - FAKE_INSTRUMENT_CHATTY writes a line to stdout when switched on, in colour and with a
+//   carriage return, and one to stderr every block;
+// - FAKE_INSTRUMENT_ABORTS_ON_ONE_FRAME fails an assertion (a message on stderr, then abort)
+//   when it is handed a block of one frame.
+#include "FakeRecord.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+constexpr int kKeys = 128;
+constexpr int kMostEvents = 512;
+constexpr double kLevel = 1.0 / 16.0;
+constexpr double kTwoPi = 6.283185307179586;
+
+struct Change
+{
+    VstInt32 offset;
+    unsigned char status;
+    unsigned char key;
+    unsigned char velocity;
+};
+
+AEffect record;
+bool sounding[kKeys];
+long long framesSounded[kKeys];
+Change pending[kMostEvents];
+int pendingCount = 0;
+
+void apply(const Change& change)
+{
+    const unsigned char kind = change.status & 0xF0;
+    const bool on = kind == 0x90 && change.velocity > 0;
+    if (kind == 0x90 || kind == 0x80)
+    {
+        sounding[change.key] = on;
+        framesSounded[change.key] = 0;
+    }
+}
+
+double blockGain()
+{
+#if defined(FAKE_INSTRUMENT_PER_BLOCK_GAIN)
+    int keys = 0;
+    for (const bool key : sounding)
+        keys += key ? 1 : 0;
+    return 1.0 / (keys > 1 ? keys : 1);
+#else
+    return 1.0;
+#endif
+}
+
+double nextSample()
+{
+    double sum = 0.0;
+    for (int key = 0; key < kKeys; ++key)
+    {
+        if (!sounding[key])
+            continue;
+        const double pitch = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        sum +=
+            kLevel * std::cos(kTwoPi * pitch * static_cast<double>(framesSounded[key]) / 44100.0);
+        ++framesSounded[key];
+    }
+    return sum;
+}
+
+void receive(const VstEvents& events)
+{
+#if defined(FAKE_INSTRUMENT_SIXTEEN_EVENTS)
+    const int kept = events.numEvents < 16 ? events.numEvents : 16;
+#else
+    const int kept = events.numEvents;
+#endif
+    // The list is longer than its declared array; walk it through a plain pointer.
+    VstEvent* const* list = events.events;
+    for (int i = 0; i < kept && pendingCount < kMostEvents; ++i)
+    {
+        if (list[i]->type != kVstMidiType)
+            continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(list[i]);
+        pending[pendingCount++] =
+            Change{midi->deltaFrames, static_cast<unsigned char>(midi->midiData[0]),
+                   static_cast<unsigned char>(midi->midiData[1]),
+                   static_cast<unsigned char>(midi->midiData[2])};
+    }
+}
+
+VstIntPtr dispatcher(AEffect*, VstInt32 opcode, VstInt32, [[maybe_unused]] VstIntPtr value,
+                     void* ptr, float)
+{
+    if (opcode == effProcessEvents)
+        receive(*static_cast<VstEvents*>(ptr));
+#if defined(FAKE_INSTRUMENT_CHATTY)
+    if (opcode == effMainsChanged && value == 1)
+        std::printf("\x1b[31mfake: switched on\x1b[0m\r\n");
+#endif
+    return 0;
+}
+
+bool dueAt([[maybe_unused]] const Change& change, [[maybe_unused]] VstInt32 frame)
+{
+#if defined(FAKE_INSTRUMENT_EVENTS_AT_BLOCK_START)
+    return true;
+#else
+    return change.offset <= frame;
+#endif
+}
+
+void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
+{
+#if defined(FAKE_INSTRUMENT_CHATTY)
+    std::fprintf(stderr, "fake: a block of %d frames\n", frames);
+#elif defined(FAKE_INSTRUMENT_ABORTS_ON_ONE_FRAME)
+    if (frames == 1)
+    {
+        std::fprintf(stderr, "fake: processReplacing: Assertion `frames > 1' failed.\n");
+        std::abort();
+    }
+#endif
+    const double gain = blockGain();
+    int next = 0;
+    for (VstInt32 frame = 0; frame < frames; ++frame)
+    {
+        while (next < pendingCount && dueAt(pending[next], frame))
+            apply(pending[next++]);
+        const auto sample = static_cast<float>(gain * nextSample());
+        outputs[0][frame] = sample;
+        outputs[1][frame] = sample;
+    }
+    while (next < pendingCount)
+        apply(pending[next++]);
+    pendingCount = 0;
+}
+
+} // namespace
+
+FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
+{
+    for (int key = 0; key < kKeys; ++key)
+        sounding[key] = false;
+    pendingCount = 0;
+    record =
+        fake::instrumentRecord(dispatcher, processReplacing, fourCharCode('F', 'k', 'I', 'n'), 2);
+    return &record;
+}

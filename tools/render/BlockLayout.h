@@ -1,0 +1,37 @@
+// Where the blocks of a render began: kept as runs of blocks of one length, since nearly every
+// block of a render is as long as the one before it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct Block
+{
+    std::int64_t start;
+    std::int64_t frames;
+};
+
+struct BlockRun
+{
+    std::int64_t start;  // the first block's first frame
+    std::int64_t frames; // the length of each block of the run
+};
+
+class BlockLayout
+{
+public:
+    BlockLayout() = default;
+    explicit BlockLayout(std::vector<BlockRun> runs) : blockRuns(std::move(runs)) {}
+
+    // The next block, starting where the one before ended. Blocks of no frames hold no frame
+    // and are not kept.
+    void add(std::int64_t start, std::int64_t frames);
+
+    // The block that holds `frame`, which must lie within the blocks added.
+    Block blockAt(std::int64_t frame) const;
+
+    const std::vector<BlockRun>& runs() const { return blockRuns; }
+
+private:
+    std::vector<BlockRun> blockRuns;
+};
