@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a task: `build` (the plug-in, the tools and
-# the tests), `test` (everything the full test run uses), `bench` (the benchmarks and their
-# instruction counts) or `package` (the Debian package and its checks). Uses sudo when not run as
-# root. apt-get's output is shown only if it fails.
+# the tests), `test` (everything the full test run uses), `arm64` (the ARM64 cross build and the
+# emulator that runs its tests), `bench` (the benchmarks and their instruction counts) or
+# `package` (the Debian package and its checks). Uses sudo when not run as root. apt-get's output
+# is shown only if it fails.
 set -euo pipefail
 
 # binutils' nm and readelf read the built module's tables in its tests; lv2-dev holds the LV2
 # headers the LV2 plug-in is built with, and its tests load it through lilv (liblilv-dev).
 build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev lv2-dev liblilv-dev)
+# The ARM64 build: Debian's cross compiler (with its binutils) and the target's C library build
+# it, GoogleTest's sources are compiled into it, and qemu's user-mode emulator runs its tests.
+arm64_packages=(cmake make g++-aarch64-linux-gnu libc6-dev-arm64-cross googletest qemu-user)
 # clang and its runtimes build the sanitizer and fuzzing builds, and llvm symbolizes their
 # reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
@@ -16,7 +20,7 @@ build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev lib
 # formatting; sox reads the renderer's WAV files as another program would; lilv-utils' lv2ls and
 # lv2info list and describe the LV2 bundle.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3 clang-format sox lilv-utils)
+    wine64 ardour python3 clang-format sox lilv-utils "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian.
 package_packages=(debhelper dpkg-dev lintian cmake make g++ binutils pkg-config libsndfile1-dev
@@ -25,10 +29,11 @@ package_packages=(debhelper dpkg-dev lintian cmake make g++ binutils pkg-config 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
+arm64) wanted=("${arm64_packages[@]}") ;;
 bench) wanted=("${bench_packages[@]}") ;;
 package) wanted=("${package_packages[@]}") ;;
 *)
-    echo "usage: $0 [build|test|bench|package]" >&2
+    echo "usage: $0 [build|test|arm64|bench|package]" >&2
     exit 2
     ;;
 esac

@@ -3,7 +3,8 @@
 # given; BUILD_DIR is the folder the module must lie in.
 #
 #   cmake -DMODULE=<file> -DBUILD_DIR=<folder> -DNM=<nm> -DREADELF=<readelf>
-#         [-DEXPORTS=<symbol>[,<symbol>...]] -P CheckModule.cmake
+#         [-DEXPORTS=<symbol>[,<symbol>...]] [-DMACHINE=<the machine readelf -h names>]
+#         -P CheckModule.cmake
 
 if(EXPORTS)
     string(REPLACE "," ";" EXPORTS "${EXPORTS}")
@@ -37,6 +38,16 @@ get_filename_component(folder_path "${folder}" REALPATH)
 get_filename_component(build_path "${BUILD_DIR}" REALPATH)
 if(NOT folder_path STREQUAL build_path)
     complain("the module is in ${folder}, not in ${BUILD_DIR}")
+endif()
+
+# The module is for the processor the build targets: a cross build that used the build machine's
+# compiler anywhere would show here.
+if(MACHINE)
+    tool_output(file_header "${READELF}" -h "${MODULE}")
+    string(REGEX MATCH "Machine: +([^\n]*)" machine_line "${file_header}")
+    if(NOT CMAKE_MATCH_1 STREQUAL MACHINE)
+        complain("is built for the machine '${CMAKE_MATCH_1}', not '${MACHINE}'")
+    endif()
 endif()
 
 # Only the entry may be visible: any other export can collide with a host's or another plug-in's
