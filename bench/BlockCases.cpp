@@ -1,5 +1,6 @@
 #include "bench/BlockCases.h"
 
+#include "host/OfflineRender.h"
 #include "host/PluginLibrary.h"
 #include "vst/PluginEntry.h"
 
@@ -23,18 +24,52 @@ VstPluginMainProc entryOf(Boundary boundary)
     return library.entry();
 }
 
-// A mod-wheel and a pitch-bend sweep in turns, evenly over the block, in frame order.
-void addControlSweep(EventList& list, int count)
+// The note-ons at frame 0 that start the case's voices.
+std::vector<TimedEvent> noteOns(BlockCase blockCase)
 {
-    for (int i = 0; i < count; ++i)
+    std::vector<TimedEvent> events;
+    for (int v = 0; v < blockCase.voices; ++v)
+        events.push_back({0, {kNoteOn, static_cast<unsigned char>(kChord[v]), 100}});
+    return events;
+}
+
+// A mod-wheel and a pitch-bend sweep in turns, evenly over the block, in frame order.
+std::vector<TimedEvent> controlSweep(BlockCase blockCase)
+{
+    std::vector<TimedEvent> events;
+    for (int i = 0; i < blockCase.eventsPerBlock; ++i)
     {
-        const auto offset = static_cast<VstInt32>(i * kBlockFrames / count);
+        const std::int64_t offset = i * kBlockFrames / blockCase.eventsPerBlock;
         const auto value = static_cast<unsigned char>(i & 0x7F);
         if (i % 2 == 0)
-            list.addMidi(offset, kControlChange, kModulationWheel, value);
+            events.push_back({offset, {kControlChange, kModulationWheel, value}});
         else
-            list.addMidi(offset, kPitchBend, value, 0x40);
+            events.push_back({offset, {kPitchBend, value, 0x40}});
     }
+    return events;
+}
+
+void addEvents(EventList& list, const std::vector<TimedEvent>& events)
+{
+    for (const TimedEvent& event : events)
+        list.addBytes(static_cast<VstInt32>(event.frame), event.bytes);
+}
+
+Lv2Plugin& builtLv2Plugin()
+{
+    static Lv2Plugin plugin(QUELBOR_LV2_PATH, QUELBOR_LV2_URI); // outlives every instance
+    return plugin;
+}
+
+std::vector<std::uint64_t> sequenceOf(const std::vector<TimedEvent>& events)
+{
+    std::vector<SequenceEvent> atoms;
+    for (const TimedEvent& event : events)
+        atoms.push_back({event.frame, event.bytes});
+    const std::size_t bytes = sequenceBytes(atoms);
+    std::vector<std::uint64_t> sequence((bytes + 7) / 8);
+    writeSequence(builtLv2Plugin().urids(), atoms, sequence.data(), bytes);
+    return sequence;
 }
 
 std::uint32_t bitsOf(float sample)
@@ -45,7 +80,7 @@ std::uint32_t bitsOf(float sample)
 }
 
 // The first frame at which either output differs in any bit from the bare loop's, or -1.
-int firstDifferentFrame(const PluginBlocks& plugin, const BareBlocks& bare)
+template <typename Renderer> int firstDifferentFrame(const Renderer& plugin, const BareBlocks& bare)
 {
     for (int i = 0; i < kBlockFrames; ++i)
     {
@@ -56,30 +91,44 @@ int firstDifferentFrame(const PluginBlocks& plugin, const BareBlocks& bare)
     return -1;
 }
 
-std::string describeDifference(Boundary boundary, BlockCase blockCase, int block, int frame,
-                               const PluginBlocks& plugin, const BareBlocks& bare)
+template <typename Renderer>
+std::string describeDifference(const char* renderer, BlockCase blockCase, int block, int frame,
+                               const Renderer& plugin, const BareBlocks& bare)
 {
     std::ostringstream text;
-    text << boundaryName(boundary) << ", " << blockCase.voices << " voices, "
-         << blockCase.eventsPerBlock << " events per block: block " << block << ", frame " << frame
-         << " is " << std::hexfloat << plugin.left()[frame] << " (left) and "
-         << plugin.right()[frame] << " (right) where the bare loop gives " << bare.left()[frame];
+    text << renderer << ", " << blockCase.voices << " voices, " << blockCase.eventsPerBlock
+         << " events per block: block " << block << ", frame " << frame << " is " << std::hexfloat
+         << plugin.left()[frame] << " (left) and " << plugin.right()[frame]
+         << " (right) where the bare loop gives " << bare.left()[frame];
     return text.str();
 }
 
-std::string findBitDifference(Boundary boundary, BlockCase blockCase, int blocks)
+template <typename Renderer>
+std::string findBitDifference(const char* renderer, Renderer&& plugin, BlockCase blockCase,
+                              int blocks)
 {
-    PluginBlocks plugin(boundary, blockCase);
     BareBlocks bare(blockCase);
     for (int block = 0; block < blocks; ++block)
     {
         const int frame = firstDifferentFrame(plugin, bare);
         if (frame >= 0)
-            return describeDifference(boundary, blockCase, block, frame, plugin, bare);
+            return describeDifference(renderer, blockCase, block, frame, plugin, bare);
         plugin.renderBlock();
         bare.renderBlock();
     }
     return {};
+}
+
+std::string findBitDifference(BlockCase blockCase, int blocks)
+{
+    for (const Boundary boundary : {Boundary::module, Boundary::linked})
+    {
+        std::string difference = findBitDifference(
+            boundaryName(boundary), PluginBlocks(boundary, blockCase), blockCase, blocks);
+        if (!difference.empty())
+            return difference;
+    }
+    return findBitDifference("lv2", Lv2Blocks(blockCase), blockCase, blocks);
 }
 } // namespace
 
@@ -97,12 +146,11 @@ PluginBlocks::PluginBlocks(Boundary boundary, BlockCase blockCase)
         buffer.assign(kBlockFrames, 0.0f);
     instance.start(static_cast<float>(kRealTimeRate), kBlockFrames);
 
-    EventList noteOns;
-    for (int v = 0; v < blockCase.voices; ++v)
-        noteOns.addMidi(0, kNoteOn, static_cast<unsigned char>(kChord[v]), 100);
-    process(noteOns.events());
+    EventList firstEvents;
+    addEvents(firstEvents, noteOns(blockCase));
+    process(firstEvents.events());
 
-    addControlSweep(blockEvents, blockCase.eventsPerBlock);
+    addEvents(blockEvents, controlSweep(blockCase));
     if (!blockEvents.empty())
         events = blockEvents.events();
 }
@@ -126,6 +174,29 @@ void PluginBlocks::process(VstEvents* blockEventList)
     instance.processReplacing(in, out, kBlockFrames);
 }
 
+Lv2Blocks::Lv2Blocks(BlockCase blockCase)
+    : instance(builtLv2Plugin(), kRealTimeRate), blockSequence(sequenceOf(controlSweep(blockCase)))
+{
+    for (auto& buffer : outputs)
+        buffer.assign(kBlockFrames, 0.0f);
+    instance.connectOutputs(outputs[0].data(), outputs[1].data());
+    instance.activate();
+    std::vector<std::uint64_t> firstSequence = sequenceOf(noteOns(blockCase));
+    connect(firstSequence);
+    renderBlock();
+    connect(blockSequence);
+}
+
+void Lv2Blocks::connect(std::vector<std::uint64_t>& sequence)
+{
+    instance.connectSequence(reinterpret_cast<const LV2_Atom_Sequence*>(sequence.data()));
+}
+
+void Lv2Blocks::renderBlock()
+{
+    instance.run(kBlockFrames);
+}
+
 BareBlocks::BareBlocks(BlockCase blockCase) : count(blockCase.voices)
 {
     for (int v = 0; v < count; ++v)
@@ -142,17 +213,13 @@ void BareBlocks::renderBlock()
 
 std::string findBitDifference(int blocks)
 {
-    for (const Boundary boundary : {Boundary::module, Boundary::linked})
+    for (const int voices : kVoiceCounts)
     {
-        for (const int voices : kVoiceCounts)
+        for (const int eventsPerBlock : kEventCounts)
         {
-            for (const int eventsPerBlock : kEventCounts)
-            {
-                std::string difference =
-                    findBitDifference(boundary, BlockCase{voices, eventsPerBlock}, blocks);
-                if (!difference.empty())
-                    return difference;
-            }
+            std::string difference = findBitDifference(BlockCase{voices, eventsPerBlock}, blocks);
+            if (!difference.empty())
+                return difference;
         }
     }
     return {};

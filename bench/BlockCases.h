@@ -5,6 +5,7 @@
 #include "bench/BareLoop.h"
 #include "host/EventList.h"
 #include "host/Host.h"
+#include "host/Lv2Host.h"
 #include "host/PluginInstance.h"
 #include "midi/CMidiMsg.h"
 
@@ -63,6 +64,27 @@ private:
     std::vector<float> outputs[2];
 };
 
+// The LV2 build, loaded through lilv as LV2 hosts load it, rendering the same blocks: the same
+// first block of note-ons and the same events in every block, in the input sequence of run().
+class Lv2Blocks
+{
+public:
+    explicit Lv2Blocks(BlockCase blockCase);
+
+    // One run() of a block.
+    void renderBlock();
+
+    const std::vector<float>& left() const { return outputs[0]; }
+    const std::vector<float>& right() const { return outputs[1]; }
+
+private:
+    void connect(std::vector<std::uint64_t>& sequence);
+
+    Lv2Instance instance;
+    std::vector<std::uint64_t> blockSequence; // 8-byte units keep the atoms aligned
+    std::vector<float> outputs[2];
+};
+
 // The same voices rendered by the bare loop alone.
 class BareBlocks
 {
@@ -80,6 +102,6 @@ private:
     std::vector<float> outputs[2];
 };
 
-// Renders `blocks` blocks of every case through both boundaries and through the bare loop, and
-// describes the first sample whose bits differ; empty when every sample is the same.
+// Renders `blocks` blocks of every case through both boundaries, the LV2 build and the bare loop,
+// and describes the first sample whose bits differ; empty when every sample is the same.
 std::string findBitDifference(int blocks);

@@ -1,25 +1,35 @@
 // A fixed render for callgrind: builds one renderer, then renders BLOCKS blocks inside the
 // counted*() functions, which instruction-ratios.sh has callgrind count alone. With
-// `events-only` the plug-in takes each block's events and renders nothing.
+// `events-only` the plug-in takes each block's events and renders nothing (not for lv2, whose
+// run() does both).
 //
-//   quelbor_count_instructions BLOCKS module|linked|bare VOICES EVENTS_PER_BLOCK [events-only]
+//   quelbor_count_instructions BLOCKS module|linked|lv2|bare VOICES EVENTS_PER_BLOCK [events-only]
 #include "bench/BlockCases.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+template <typename Renderer> void renderBlocks(Renderer& renderer, int blocks)
+{
+    for (int i = 0; i < blocks; ++i)
+        renderer.renderBlock();
+}
+
 // Outside any namespace and never inlined, so callgrind finds them by these names.
 __attribute__((noinline)) void countedBlocks(PluginBlocks& plugin, int blocks)
 {
-    for (int i = 0; i < blocks; ++i)
-        plugin.renderBlock();
+    renderBlocks(plugin, blocks);
+}
+
+__attribute__((noinline)) void countedBlocks(Lv2Blocks& lv2, int blocks)
+{
+    renderBlocks(lv2, blocks);
 }
 
 __attribute__((noinline)) void countedBlocks(BareBlocks& bare, int blocks)
 {
-    for (int i = 0; i < blocks; ++i)
-        bare.renderBlock();
+    renderBlocks(bare, blocks);
 }
 
 __attribute__((noinline)) void countedEvents(PluginBlocks& plugin, int blocks)
@@ -33,7 +43,7 @@ int main(int argc, char** argv)
     if (argc < 5 || argc > 6 || (argc == 6 && std::strcmp(argv[5], "events-only") != 0))
     {
         std::cerr << "usage: " << argv[0]
-                  << " BLOCKS module|linked|bare VOICES EVENTS_PER_BLOCK [events-only]\n";
+                  << " BLOCKS module|linked|lv2|bare VOICES EVENTS_PER_BLOCK [events-only]\n";
         return 2;
     }
     const int blocks = std::atoi(argv[1]);
@@ -43,6 +53,12 @@ int main(int argc, char** argv)
     {
         BareBlocks bare(blockCase);
         countedBlocks(bare, blocks);
+        return 0;
+    }
+    if (std::strcmp(renderer, "lv2") == 0)
+    {
+        Lv2Blocks lv2(blockCase);
+        countedBlocks(lv2, blocks);
         return 0;
     }
     PluginBlocks plugin(std::strcmp(renderer, "linked") == 0 ? Boundary::linked : Boundary::module,

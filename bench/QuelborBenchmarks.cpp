@@ -1,6 +1,7 @@
 // Time per 512-frame block: the plug-in through its module and linked in, against the bare
-// loop with the same sounding voices. The ratios are printed after the runs; instruction counts,
-// which do not move with machine load, come from instruction-ratios.sh.
+// loop with the same sounding voices, and the LV2 build's run() against the module. The ratios are
+// printed after the runs; instruction counts, which do not move with machine load, come from
+// instruction-ratios.sh.
 #include "bench/BlockCases.h"
 
 #include <benchmark/benchmark.h>
@@ -53,6 +54,12 @@ void pluginBlocks(benchmark::State& state, Boundary boundary, BlockCase blockCas
     renderBlocks(state, plugin);
 }
 
+void lv2Blocks(benchmark::State& state, BlockCase blockCase)
+{
+    Lv2Blocks plugin(blockCase);
+    renderBlocks(state, plugin);
+}
+
 void bareBlocks(benchmark::State& state, BlockCase blockCase)
 {
     BareBlocks bare(blockCase);
@@ -83,6 +90,12 @@ void registerBenchmarks()
                                              pluginBlocks, boundary, blockCase)
                     ->Unit(benchmark::kMicrosecond);
             }
+        }
+        for (const int events : kEventCounts)
+        {
+            const BlockCase blockCase{voices, events};
+            benchmark::RegisterBenchmark(blockName("lv2", blockCase).c_str(), lv2Blocks, blockCase)
+                ->Unit(benchmark::kMicrosecond);
         }
         const BlockCase bareCase{voices, 0};
         benchmark::RegisterBenchmark(blockName("bare", bareCase).c_str(), bareBlocks, bareCase)
@@ -115,7 +128,8 @@ public:
         std::ostream& out = GetOutputStream();
         out << "\nTime ratios per block (plug-in / bare loop with the same voices; the goals are "
                "on instructions, see instruction-ratios.sh)\n"
-            << "voices   module  +255 ev  events/none   linked  +255 ev  events/none\n";
+            << "voices   module  +255 ev  events/none   linked  +255 ev  events/none"
+               "   lv2/module  +255 ev\n";
         for (const int voices : kVoiceCounts)
         {
             const std::string bare = blockName("bare", {voices, 0});
@@ -127,6 +141,10 @@ public:
                 out << std::setw(9) << ratio(none, bare) << std::setw(9) << ratio(busy, bare)
                     << std::setw(13) << ratio(busy, none);
             }
+            for (const int events : kEventCounts)
+                out << std::setw(events == 0 ? 13 : 9)
+                    << ratio(blockName("lv2", {voices, events}),
+                             blockName("module", {voices, events}));
             out << '\n';
         }
         out << "0 voices through the module: " << nanosecondsPerFrame(blockName("module", {0, 0}))

@@ -5,19 +5,23 @@
 # sudo when not run as root. apt-get's output is shown only if it fails.
 set -euo pipefail
 
-# binutils' nm and readelf read the built module's tables in its tests.
+# binutils' nm and readelf read the built module's tables in its tests; lv2-dev holds the LV2
+# headers the LV2 plug-in is built with, and its tests load it through lilv (liblilv-dev).
 build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev)
+    libsndfile1-dev lv2-dev liblilv-dev)
 # The ARM64 build: Debian's cross compiler (with its binutils) and the target's C library build
 # it, GoogleTest's sources are compiled into it, and qemu's user-mode emulator runs its tests.
-arm64_packages=(cmake make g++-aarch64-linux-gnu libc6-dev-arm64-cross googletest qemu-user)
+# The LV2 headers of lv2-dev are the same for every processor.
+arm64_packages=(cmake make pkg-config lv2-dev g++-aarch64-linux-gnu libc6-dev-arm64-cross googletest
+    qemu-user)
 # clang and its runtimes build the sanitizer and fuzzing builds, and llvm symbolizes their
 # reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
 # host of the Ardour test; python3 runs the demo's generator; clang-format checks the sources'
-# formatting; sox reads the renderer's WAV files as another program would.
+# formatting; sox reads the renderer's WAV files as another program would; lilv-utils' lv2ls and
+# lv2info list and describe the LV2 bundle.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3 clang-format sox "${arm64_packages[@]}")
+    wine64 ardour python3 clang-format sox lilv-utils "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 
 case "${1:-build}" in

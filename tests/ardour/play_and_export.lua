@@ -1,7 +1,11 @@
--- Builds a session with one MIDI track playing Quelbor, fed by the "Quelbor Test Notes" DSP
--- script, and exports the master bus with Ardour's own exporter.
+-- Builds a session with one MIDI track playing Quelbor, in the plug-in format given (LXVST for the
+-- VST 2.4 module, LV2 for the bundle), fed by the "Quelbor Test Notes" DSP script, and exports the
+-- master bus with Ardour's own exporter. Prints what Ardour's plug-in list says of Quelbor.
 -- Usage: ardour7-lua play_and_export.lua <session folder> <export folder> <export preset id>
-local session_folder, export_folder, export_preset = arg[1], arg[2], arg[3]
+--            LXVST|LV2
+local session_folder, export_folder, export_preset, format = arg[1], arg[2], arg[3], arg[4]
+-- Each line is written at once: Ardour may crash closing the session, losing what a buffer holds.
+io.stdout:setvbuf("line")
 local rate = 44100 -- Quelbor's pitch is computed for this rate, so the notes sound as written
 local seconds = 6
 
@@ -13,11 +17,17 @@ Session = create_session(session_folder, "quelbor", rate)
 assert(Session, "cannot create a session")
 assert(Session:nominal_sample_rate() == rate, "the session does not run at 44100 Hz")
 
-local quelbor = ARDOUR.LuaAPI.new_plugin_info("Quelbor", ARDOUR.PluginType.LXVST)
-assert(not quelbor:isnil(), "Ardour does not list Quelbor as a VST2 plug-in")
+local plugin_type = assert(ARDOUR.PluginType[format], "unknown plug-in format " .. tostring(format))
+local quelbor = ARDOUR.LuaAPI.new_plugin_info("Quelbor", plugin_type)
+assert(not quelbor:isnil(), "Ardour does not list Quelbor as a " .. format .. " plug-in")
+local midi, audio = ARDOUR.DataType("midi"), ARDOUR.DataType("audio")
+print(string.format("listed: name=%s unique_id=%s category=%s is_instrument=%s"
+    .. " midi_inputs=%d audio_inputs=%d audio_outputs=%d", quelbor.name, quelbor.unique_id,
+    quelbor.category, tostring(quelbor:is_instrument()), quelbor.n_inputs:n_midi(),
+    quelbor.n_inputs:n_audio(), quelbor.n_outputs:n_audio()))
 
-local midi_in = ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1)
-local stereo_out = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
+local midi_in = ARDOUR.ChanCount(midi, 1)
+local stereo_out = ARDOUR.ChanCount(audio, 2)
 local tracks = Session:new_midi_track(midi_in, stereo_out, true, quelbor, nil, nil, 1, "Synth",
     ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false)
 assert(tracks:size() == 1, "cannot create a MIDI track with Quelbor")
@@ -39,4 +49,5 @@ export:set_folder(export_folder)
 export:set_name("quelbor")
 export:set_range(0, seconds * rate)
 assert(export:run_export(), "the export failed")
+print("exported")
 close_session()

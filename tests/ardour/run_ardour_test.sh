@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Ardour, a VST 2.4 host we did not write, scans the built Quelbor, plays notes through it in a
-# headless session and exports the result, which check_export then measures.
-# Usage: run_ardour_test.sh <Quelbor.so> <check_export> <work folder> <ardour7-lua> <ardour-vst-scanner>
+# Ardour, a VST 2.4 and LV2 host we did not write, scans the built Quelbor, plays notes through it
+# in a headless session and exports the result, which check_export then measures: the VST module
+# first, then the LV2 bundle. (The two files differ: a voice's phase counts every frame the host
+# rendered before the note, and Ardour runs each format for its own number of frames first.)
+# Usage: run_ardour_test.sh <Quelbor.so> <Quelbor.lv2> <LV2 core bundle> <check_export>
+#            <work folder> <ardour7-lua> <ardour-vst-scanner>
 # Everything Ardour writes stays in the work folder; exits 77 (skipped) when Ardour is missing.
 set -euo pipefail
 ulimit -c 0 # an aborted Ardour leaves no core file behind
 
-module=$1 checker=$2 work=$3 ardour_lua=$4 vst_scanner=$5
+module=$1 bundle=$2 lv2_core=$3 checker=$4 work=$5 ardour_lua=$6 vst_scanner=$7
 here=$(cd "$(dirname "$0")" && pwd)
 readonly startup_retries=3 ardour_timeout=300s
-readonly abort_status=134 # 128 + SIGABRT
+readonly abort_status=134 segfault_status=139 # 128 + SIGABRT, 128 + SIGSEGV
 
 fail() {
     echo "FAILED: $*"
@@ -27,10 +30,12 @@ done
 
 # A private home: Ardour keeps its configuration, plug-in caches and recent-session list there.
 rm -rf "$work"
-mkdir -p "$work/home" "$work/vst" "$work/tmp"
+mkdir -p "$work/home" "$work/vst" "$work/lv2" "$work/tmp"
 export HOME=$work/home TMPDIR=$work/tmp
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-export LXVST_PATH=$work/vst
+# Plug-in folders of the test's own: Ardour finds the built plug-ins and no installed copy. LV2's
+# core description names the plug-in classes, Instrument among them.
+export LXVST_PATH=$work/vst LV2_PATH=$work/lv2
 mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export"
 cp "$here/quelbor_test_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 cp "$here/float_wav.preset" "$XDG_CONFIG_HOME/ardour7/export/"
@@ -40,6 +45,8 @@ export_preset=$(sed -n 's/.*<ExportPreset id="\([^"]*\)".*/\1/p' "$here/float_wa
 # copy is dated a minute back.
 cp "$module" "$work/vst/Quelbor.so"
 touch -d '1 minute ago' "$work/vst/Quelbor.so"
+cp -r "$bundle" "$work/lv2/Quelbor.lv2"
+ln -s "$lv2_core" "$work/lv2/core.lv2"
 
 four_char_code() {
     local code=0 i
@@ -69,17 +76,29 @@ scan() {
 }
 
 # Ardour 7.3 run headless now and then aborts while it sets up the session, on a port name it
-# believes taken ("Port already exists"); only that abort is retried.
+# believes taken ("Port already exists"); only that abort is retried. With an LV2 instrument it
+# also crashes, about one run in four, when it tears the session down after the export (a double
+# free or a bad pointer in its allocator, or a segmentation fault): its own LV2 instrument, ACE
+# Reasonable Synth, does the same. A run that ends so after the script said "exported" has
+# written its file, which the checker then reads to the last frame. Plays the plug-in of `format`
+# (LXVST or LV2) into $work/export-<format>/quelbor.wav.
 play_and_export() {
-    local attempt status log=$work/ardour.log
+    local format=$1 attempt status
+    log=$work/ardour-$format.log
     for ((attempt = 1; ; attempt++)); do
-        echo "== Play and export: $(basename "$ardour_lua")"
-        rm -rf "$work/session" "$work/export"
+        echo "== Play and export, $format: $(basename "$ardour_lua")"
+        rm -rf "$work/session" "$work/export-$format"
         status=0
         timeout "$ardour_timeout" "$ardour_lua" "$here/play_and_export.lua" \
-            "$work/session" "$work/export" "$export_preset" >"$log" 2>&1 || status=$?
+            "$work/session" "$work/export-$format" "$export_preset" "$format" >"$log" 2>&1 ||
+            status=$?
         cat "$log"
         [ "$status" -eq 0 ] && return 0
+        if { [ "$status" -eq "$abort_status" ] || [ "$status" -eq "$segfault_status" ]; } &&
+            grep -q "^exported$" "$log"; then
+            echo "NOTE: Ardour crashed (status $status) closing the session after the export"
+            return 0
+        fi
         if [ "$status" -ne "$abort_status" ] || ! grep -q "Port already exists" "$log"; then
             fail "ardour7-lua exited with status $status"
         fi
@@ -90,7 +109,21 @@ play_and_export() {
     done
 }
 
+# What Ardour's plug-in list says of the LV2 build, which Ardour reads through lilv: what the
+# scanner's cache says of the VST module.
+expect_listed() {
+    grep -q "^listed: name=Quelbor unique_id=$1 category=Instrument Plugin is_instrument=true" \
+        "$log" || fail "Ardour lists the LV2 build otherwise"
+    grep -q "^listed: .* midi_inputs=1 audio_inputs=0 audio_outputs=2$" "$log" ||
+        fail "Ardour lists the LV2 build with other ports"
+}
+
 scan
-play_and_export
-echo "== Check the exported file"
-"$checker" "$here/quelbor_test_notes.lua" "$work/export/quelbor.wav"
+play_and_export LXVST
+echo "== Check the file exported through the VST module"
+"$checker" "$here/quelbor_test_notes.lua" "$work/export-LXVST/quelbor.wav"
+play_and_export LV2
+# The URI is the one the bundle's manifest names.
+expect_listed "$(sed -n 's/^<\(.*\)>$/\1/p' "$bundle/manifest.ttl")"
+echo "== Check the file exported through the LV2 build"
+"$checker" "$here/quelbor_test_notes.lua" "$work/export-LV2/quelbor.wav"

@@ -1,8 +1,17 @@
 # Checks the built plug-in file as a host's loader sees it: where it lies, what it is called, what
-# it exports and what it needs.
+# it exports and what it needs. EXPORTS names the entry symbols, the VST 2.4 module's unless
+# given; BUILD_DIR is the folder the module must lie in.
 #
-#   cmake -DMODULE=<file> -DBUILD_DIR=<top of the build folder> -DNM=<nm> -DREADELF=<readelf>
-#         [-DMACHINE=<the machine readelf -h names>] -P CheckModule.cmake
+#   cmake -DMODULE=<file> -DBUILD_DIR=<folder> -DNM=<nm> -DREADELF=<readelf>
+#         [-DMACHINE=<the machine readelf -h names>] [-DEXPORTS=<symbol>[,<symbol>...]]
+#         -P CheckModule.cmake
+
+if(EXPORTS)
+    string(REPLACE "," ";" EXPORTS "${EXPORTS}")
+else()
+    set(EXPORTS "VSTPluginMain;main")
+endif()
+list(SORT EXPORTS)
 
 set(problems "")
 
@@ -28,7 +37,7 @@ endif()
 get_filename_component(folder_path "${folder}" REALPATH)
 get_filename_component(build_path "${BUILD_DIR}" REALPATH)
 if(NOT folder_path STREQUAL build_path)
-    complain("the module is in ${folder}, not at the top of the build folder ${BUILD_DIR}")
+    complain("the module is in ${folder}, not in ${BUILD_DIR}")
 endif()
 
 # The module is for the processor the build targets: a cross build that used the build machine's
@@ -51,8 +60,8 @@ foreach(line IN LISTS symbol_lines)
     list(APPEND exported "${symbol}")
 endforeach()
 list(SORT exported)
-if(NOT exported STREQUAL "VSTPluginMain;main")
-    complain("exports [${exported}] instead of exactly [VSTPluginMain;main]")
+if(NOT exported STREQUAL EXPORTS)
+    complain("exports [${exported}] instead of exactly [${EXPORTS}]")
 endif()
 
 # The C++ runtime's exception support allocates an emergency pool when the module is loaded and

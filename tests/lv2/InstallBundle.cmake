@@ -1,0 +1,26 @@
+# `cmake --install` for one user, as the README shows it: the bundle lands in
+# <prefix>/lib/lv2/Quelbor.lv2 holding exactly its three files, and linked into ~/.lv2 it is found
+# on lilv's default LV2 path.
+#
+#   cmake -DBUILD_DIR=<build folder> -DHOME=<a fresh home folder> -DLV2INFO=<lv2info> -DURI=<uri>
+#         -P InstallBundle.cmake
+file(REMOVE_RECURSE ${HOME})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${HOME}/.local
+    OUTPUT_QUIET RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "cmake --install failed")
+endif()
+set(bundle ${HOME}/.local/lib/lv2/Quelbor.lv2)
+file(GLOB installed RELATIVE ${bundle} ${bundle}/*)
+list(SORT installed)
+if(NOT installed STREQUAL "Quelbor.so;Quelbor.ttl;manifest.ttl")
+    message(FATAL_ERROR "${bundle} holds [${installed}], not [Quelbor.so;Quelbor.ttl;manifest.ttl]")
+endif()
+file(MAKE_DIRECTORY ${HOME}/.lv2)
+file(CREATE_LINK ${bundle} ${HOME}/.lv2/Quelbor.lv2 SYMBOLIC)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LV2_PATH HOME=${HOME} ${LV2INFO} ${URI}
+    OUTPUT_VARIABLE info RESULT_VARIABLE failed)
+if(failed OR NOT info MATCHES "Bundle: +file://${HOME}/.lv2/Quelbor.lv2/\n")
+    message(FATAL_ERROR "lv2info did not find the bundle installed for one user:\n${info}")
+endif()
+file(REMOVE_RECURSE ${HOME})

@@ -1,0 +1,78 @@
+#include "tests/lv2/Lv2Runs.h"
+
+#include <algorithm>
+#include <limits>
+
+Lv2Plugin& builtPlugin()
+{
+    static Lv2Plugin plugin(QUELBOR_LV2_PATH, QUELBOR_LV2_URI);
+    return plugin;
+}
+
+GuardedSequence::GuardedSequence(UridMap& urids, const std::vector<SequenceEvent>& events)
+    : memory(sequenceBytes(events), GuardedEdge::end)
+{
+    writeSequence(urids, events, memory.data(), sequenceBytes(events));
+    memory.makeReadOnly();
+}
+
+std::vector<Lv2Run> inRunsOf(std::uint32_t runFrames, std::int64_t totalFrames,
+                             const std::vector<TimedEvent>& events)
+{
+    std::vector<Lv2Run> runs;
+    auto next = events.begin();
+    for (std::int64_t start = 0; start < totalFrames; start += runFrames)
+    {
+        const std::int64_t end = std::min(start + runFrames, totalFrames);
+        Lv2Run run{static_cast<std::uint32_t>(end - start), {}};
+        for (; next != events.end() && next->frame < end; ++next)
+            run.events.push_back({next->frame - start, next->bytes});
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+std::vector<TimedEvent> midiTimeline(const std::vector<Lv2Run>& runs)
+{
+    std::vector<TimedEvent> timeline;
+    std::int64_t start = 0;
+    for (const Lv2Run& run : runs)
+    {
+        for (const SequenceEvent& event : run.events)
+        {
+            if (event.type == LV2_MIDI__MidiEvent)
+                timeline.push_back({start + event.frame, event.body});
+        }
+        start += run.frames;
+    }
+    return timeline;
+}
+
+std::int64_t totalFrames(const std::vector<Lv2Run>& runs)
+{
+    std::int64_t total = 0;
+    for (const Lv2Run& run : runs)
+        total += run.frames;
+    return total;
+}
+
+RenderResult renderRuns(Lv2Instance& instance, const std::vector<Lv2Run>& runs, GuardedEdge edge)
+{
+    RenderResult result;
+    for (const Lv2Run& run : runs)
+    {
+        const GuardedSequence sequence(builtPlugin().urids(), run.events);
+        GuardedBuffer<float> left(run.frames, edge);
+        GuardedBuffer<float> right(run.frames, edge);
+        std::fill(left.begin(), left.end(), std::numeric_limits<float>::quiet_NaN());
+        std::fill(right.begin(), right.end(), std::numeric_limits<float>::quiet_NaN());
+        instance.connectSequence(sequence.get());
+        instance.connectOutputs(left.data(), right.data());
+        instance.run(run.frames);
+        result.left.insert(result.left.end(), left.begin(), left.end());
+        result.right.insert(result.right.end(), right.begin(), right.end());
+        result.eventsSent += static_cast<std::int64_t>(run.events.size());
+        ++result.blocks;
+    }
+    return result;
+}
