@@ -12,7 +12,9 @@ build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev lib
     libsndfile1-dev lv2-dev liblilv-dev)
 # The ARM64 build: Debian's cross compiler (with its binutils) and the target's C library build
 # it, GoogleTest's sources are compiled into it, and qemu's user-mode emulator runs its tests.
-arm64_packages=(cmake make g++-aarch64-linux-gnu libc6-dev-arm64-cross googletest qemu-user)
+# The LV2 headers of lv2-dev are the same for every processor.
+arm64_packages=(cmake make pkg-config lv2-dev g++-aarch64-linux-gnu libc6-dev-arm64-cross googletest
+    qemu-user)
 # clang and its runtimes build the sanitizer and fuzzing builds, and llvm symbolizes their
 # reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real

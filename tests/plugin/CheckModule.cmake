@@ -3,7 +3,7 @@
 # given; BUILD_DIR is the folder the module must lie in.
 #
 #   cmake -DMODULE=<file> -DBUILD_DIR=<folder> -DNM=<nm> -DREADELF=<readelf>
-#         [-DEXPORTS=<symbol>[,<symbol>...]] [-DMACHINE=<the machine readelf -h names>]
+#         [-DMACHINE=<the machine readelf -h names>] [-DEXPORTS=<symbol>[,<symbol>...]]
 #         -P CheckModule.cmake
 
 if(EXPORTS)
