@@ -24,9 +24,10 @@ arm64_packages=(cmake make pkg-config lv2-dev g++-aarch64-linux-gnu libc6-dev-ar
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
     wine64 ardour python3 clang-format sox lilv-utils "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
-# The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian.
-package_packages=(debhelper dpkg-dev lintian cmake make g++ binutils pkg-config libsndfile1-dev
-    lv2-dev)
+# The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian;
+# dpkg-buildpackage also requires build-essential, which a minimal system lacks.
+package_packages=(build-essential debhelper dpkg-dev lintian cmake make g++ binutils pkg-config
+    libsndfile1-dev lv2-dev)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;

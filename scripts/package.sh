@@ -31,7 +31,7 @@ echo "Building the Debian package in $out/"
 log=$out/build.log
 # debhelper compiles on one core unless told otherwise.
 options=${DEB_BUILD_OPTIONS:-}
-[[ $options == *parallel=* ]] || options="$options parallel=$(nproc)"
+[[ $options == *parallel=* ]] || options="${options:+$options }parallel=$(nproc)"
 if ! (cd "$source_dir" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -b -us -uc) >"$log" 2>&1; then
     cat "$log" >&2
     echo "package: dpkg-buildpackage failed (its output is above, and in $log)" >&2
