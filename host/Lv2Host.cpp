@@ -77,14 +77,18 @@ Lv2Plugin::Lv2Plugin(const std::string& lv2Path, const char* uri)
     found = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node(uri));
     if (found == nullptr)
     {
-        for (LilvNode* each : nodes)
-            lilv_node_free(each);
-        lilv_world_free(world);
+        // A constructor that throws runs no destructor.
+        release();
         throw std::runtime_error(std::string("no LV2 plug-in ") + uri + " in " + lv2Path);
     }
 }
 
 Lv2Plugin::~Lv2Plugin()
+{
+    release();
+}
+
+void Lv2Plugin::release()
 {
     for (LilvNode* each : nodes)
         lilv_node_free(each);

@@ -62,6 +62,8 @@ public:
     const LV2_Feature* const* features() const { return offered; }
 
 private:
+    void release();
+
     LilvWorld* world;
     const LilvPlugin* found = nullptr;
     std::vector<LilvNode*> nodes;

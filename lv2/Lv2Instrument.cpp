@@ -44,6 +44,8 @@ Lv2Instrument* Lv2Instrument::create(double sampleRate, const LV2_Feature* const
     AEffect* effect = openInstrument(rate);
     if (effect == nullptr)
         return nullptr;
+    // On the C heap, as the instrument itself is: a nothrow operator new of the C++ runtime would
+    // bring its exception machinery into the binary.
     void* memory = std::malloc(sizeof(Lv2Instrument));
     if (memory == nullptr)
     {
