@@ -22,8 +22,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr int kExitUsage = 2;
-
 const Bytes kMidi = midiFile(
     0, 480, {TrackBytes().event(0, {0x90, 69, 100}).event(480, {0x80, 69, 0}).endOfTrack()});
 const std::vector<std::string> kShortRender{"--tail", "0.1"};

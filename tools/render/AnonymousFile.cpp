@@ -1,5 +1,7 @@
 #include "tools/render/AnonymousFile.h"
 
+#include "tools/render/WriteAll.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -47,17 +49,8 @@ AnonymousFile& AnonymousFile::operator=(AnonymousFile&& other) noexcept
 
 void AnonymousFile::write(const void* bytes, std::size_t count)
 {
-    const char* next = static_cast<const char*>(bytes);
-    while (count > 0)
-    {
-        const ssize_t written = ::write(fileDescriptor, next, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throw failure("cannot write a temporary file");
-        next += written;
-        count -= static_cast<std::size_t>(written);
-    }
+    if (writeAll(fileDescriptor, bytes, count) != count)
+        throw failure("cannot write a temporary file");
 }
 
 std::size_t AnonymousFile::read(void* bytes, std::size_t count)

@@ -5,6 +5,7 @@
 #include "tools/render/Renderer.h"
 #include "tools/render/SampleComparison.h"
 #include "tools/render/SeparateRender.h"
+#include "tools/render/Timeline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,9 +91,8 @@ std::string eventName(const std::vector<unsigned char>& bytes)
 std::string eventsNear(const std::vector<TimedEvent>& events, std::int64_t frame,
                        std::int64_t reach)
 {
-    const auto byFrame = [](const TimedEvent& event, std::int64_t at) { return event.frame < at; };
-    const auto first = std::lower_bound(events.begin(), events.end(), frame - reach, byFrame);
-    const auto end = std::lower_bound(first, events.end(), frame + reach + 1, byFrame);
+    const auto first = firstEventFrom(events, frame - reach);
+    const auto end = firstEventFrom(events, frame + reach + 1);
     std::vector<const TimedEvent*> near;
     for (auto event = first; event != end; ++event)
         near.push_back(&*event);

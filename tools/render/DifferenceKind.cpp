@@ -1,5 +1,7 @@
 #include "tools/render/DifferenceKind.h"
 
+#include "tools/render/Timeline.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,18 +17,9 @@ bool beforeTheFirstEventOfItsBlock(std::int64_t frame, const BlockLayout& layout
                                    const std::vector<TimedEvent>& events)
 {
     const Block block = layout.blockAt(frame);
-    const auto firstAfterStart = std::upper_bound(events.begin(), events.end(), block.start,
-                                                  [](std::int64_t start, const TimedEvent& event)
-                                                  { return start < event.frame; });
+    const auto firstAfterStart = firstEventFrom(events, block.start + 1);
     return firstAfterStart != events.end() && firstAfterStart->frame < block.start + block.frames &&
            firstAfterStart->frame > frame;
-}
-
-auto firstEventFrom(const std::vector<TimedEvent>& events, std::int64_t frame)
-{
-    return std::lower_bound(events.begin(), events.end(), frame,
-                            [](const TimedEvent& event, std::int64_t at)
-                            { return event.frame < at; });
 }
 
 // The most events any block of the render carried.

@@ -87,9 +87,8 @@ OutputFile::~OutputFile()
 
 void OutputFile::commit()
 {
-    const bool closed = fileDescriptor == STDOUT_FILENO || ::close(fileDescriptor) == 0;
-    fileDescriptor = -1;
-    if (!closed || (!temporary.empty() && std::rename(temporary.c_str(), replaced.c_str()) != 0))
+    if (!closeDescriptor() ||
+        (!temporary.empty() && std::rename(temporary.c_str(), replaced.c_str()) != 0))
         failWithErrno();
     committed = true;
     removeOnInterrupt(nullptr);
@@ -119,9 +118,10 @@ void OutputFile::createTemporary(const std::string& file)
     removeOnInterrupt(temporary.c_str());
 }
 
-void OutputFile::closeDescriptor()
+bool OutputFile::closeDescriptor()
 {
-    if (fileDescriptor >= 0 && fileDescriptor != STDOUT_FILENO)
-        ::close(fileDescriptor);
+    const bool closed =
+        fileDescriptor < 0 || fileDescriptor == STDOUT_FILENO || ::close(fileDescriptor) == 0;
     fileDescriptor = -1;
+    return closed;
 }

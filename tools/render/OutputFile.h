@@ -44,7 +44,8 @@ public:
 private:
     void openDirectly(const std::string& file);
     void createTemporary(const std::string& file);
-    void closeDescriptor();
+    // Standard output stays open. False, with errno set, when closing the file failed.
+    bool closeDescriptor();
 
     std::string replaced;  // the file the temporary file becomes; empty when written directly
     std::string temporary; // empty when written directly

@@ -52,3 +52,11 @@ Timeline buildTimeline(const MidiFile& file, std::int64_t sampleRate)
     timeline.endFrame = tempoMap.frameAt(endTick, sampleRate);
     return timeline;
 }
+
+std::vector<TimedEvent>::const_iterator firstEventFrom(const std::vector<TimedEvent>& events,
+                                                       std::int64_t frame)
+{
+    return std::lower_bound(events.begin(), events.end(), frame,
+                            [](const TimedEvent& event, std::int64_t at)
+                            { return event.frame < at; });
+}

@@ -21,3 +21,7 @@ struct Timeline
 // whichever track they stand (TempoMap.h gives the rounding rule). Throws MidiFileError as
 // TempoMap does.
 Timeline buildTimeline(const MidiFile& file, std::int64_t sampleRate);
+
+// The first of `events`, which are in time order, at or after `frame`.
+std::vector<TimedEvent>::const_iterator firstEventFrom(const std::vector<TimedEvent>& events,
+                                                       std::int64_t frame);

@@ -1,9 +1,11 @@
 #include "tools/render/WavWriter.h"
 
+#include "tools/render/WriteAll.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sndfile.h>
-#include <unistd.h>
 
 namespace
 {
@@ -23,25 +25,15 @@ int sndfileSubtype(SampleFormat format)
     return SF_FORMAT_FLOAT;
 }
 
-// All of `bytes`, whatever a pipe takes at a time; false with errno set when a write fails.
-bool writeAll(Sink& sink, const void* bytes, std::size_t count)
+// All of `bytes`; false, with the sink's error set, when a write fails.
+bool writeToSink(Sink& sink, const void* bytes, std::size_t count)
 {
-    const auto* next = static_cast<const unsigned char*>(bytes);
-    while (count > 0)
-    {
-        const ssize_t done = ::write(sink.descriptor, next, count);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0)
-        {
-            sink.error = errno;
-            return false;
-        }
-        next += done;
-        count -= static_cast<std::size_t>(done);
-        sink.written += done;
-    }
-    return true;
+    const std::size_t done = writeAll(sink.descriptor, bytes, count);
+    sink.written += static_cast<std::int64_t>(done);
+    if (done == count)
+        return true;
+    sink.error = errno;
+    return false;
 }
 
 // libsndfile's virtual I/O over the sink: a stream written forward, never read or rewound,
@@ -72,7 +64,7 @@ sf_count_t sinkRead(void*, sf_count_t, void*)
 sf_count_t sinkWrite(const void* bytes, sf_count_t count, void* user)
 {
     const sf_count_t before = sinkOf(user).written;
-    writeAll(sinkOf(user), bytes, static_cast<std::size_t>(count));
+    writeToSink(sinkOf(user), bytes, static_cast<std::size_t>(count));
     return sinkOf(user).written - before;
 }
 
@@ -91,7 +83,7 @@ WavWriter::WavWriter(const std::string& path, const WavLayout& layout)
         throw OutputFileError("the render (" + std::to_string(layout.frames) +
                               " frames) does not fit in a WAV file, which holds at most 4 GiB");
     const std::vector<unsigned char> header = wavHeader(layout);
-    if (!writeAll(sink, header.data(), header.size()))
+    if (!writeToSink(sink, header.data(), header.size()))
         failWriting();
     sink.written = 0; // libsndfile's stream starts after the header
 
@@ -134,7 +126,7 @@ void WavWriter::commit()
                               " frames rendered where the header declares " +
                               std::to_string(layout.frames));
     const unsigned char padByte = 0; // a RIFF chunk of odd size is followed by one
-    if (wavDataBytes(layout) % 2 != 0 && !writeAll(sink, &padByte, 1))
+    if (wavDataBytes(layout) % 2 != 0 && !writeToSink(sink, &padByte, 1))
         failWriting();
     output.commit();
 }
