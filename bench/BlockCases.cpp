@@ -80,7 +80,7 @@ std::uint32_t bitsOf(float sample)
 }
 
 // The first frame at which either output differs in any bit from the bare loop's, or -1.
-template <typename Renderer> int firstDifferentFrame(const Renderer& plugin, const BareBlocks& bare)
+int firstDifferentFrame(const BlockOutputs& plugin, const BlockOutputs& bare)
 {
     for (int i = 0; i < kBlockFrames; ++i)
     {
@@ -91,9 +91,8 @@ template <typename Renderer> int firstDifferentFrame(const Renderer& plugin, con
     return -1;
 }
 
-template <typename Renderer>
 std::string describeDifference(const char* renderer, BlockCase blockCase, int block, int frame,
-                               const Renderer& plugin, const BareBlocks& bare)
+                               const BlockOutputs& plugin, const BlockOutputs& bare)
 {
     std::ostringstream text;
     text << renderer << ", " << blockCase.voices << " voices, " << blockCase.eventsPerBlock
@@ -142,8 +141,6 @@ PluginBlocks::PluginBlocks(Boundary boundary, BlockCase blockCase)
 {
     for (auto& buffer : inputs)
         buffer.assign(kBlockFrames, 0.0f);
-    for (auto& buffer : outputs)
-        buffer.assign(kBlockFrames, 0.0f);
     instance.start(static_cast<float>(kRealTimeRate), kBlockFrames);
 
     EventList firstEvents;
@@ -177,8 +174,6 @@ void PluginBlocks::process(VstEvents* blockEventList)
 Lv2Blocks::Lv2Blocks(BlockCase blockCase)
     : instance(builtLv2Plugin(), kRealTimeRate), blockSequence(sequenceOf(controlSweep(blockCase)))
 {
-    for (auto& buffer : outputs)
-        buffer.assign(kBlockFrames, 0.0f);
     instance.connectOutputs(outputs[0].data(), outputs[1].data());
     instance.activate();
     std::vector<std::uint64_t> firstSequence = sequenceOf(noteOns(blockCase));
@@ -201,8 +196,6 @@ BareBlocks::BareBlocks(BlockCase blockCase) : count(blockCase.voices)
 {
     for (int v = 0; v < count; ++v)
         voices[v] = BareVoice{kChord[v], 0.0};
-    for (auto& buffer : outputs)
-        buffer.assign(kBlockFrames, 0.0f);
     renderBlock();
 }
 

@@ -37,9 +37,22 @@ enum class Boundary
 
 const char* boundaryName(Boundary boundary);
 
+// The two outputs of the last block rendered, kBlockFrames frames each, which every renderer here
+// leaves its block in.
+class BlockOutputs
+{
+public:
+    const std::vector<float>& left() const { return outputs[0]; }
+    const std::vector<float>& right() const { return outputs[1]; }
+
+protected:
+    std::vector<float> outputs[2] = {std::vector<float>(kBlockFrames),
+                                     std::vector<float>(kBlockFrames)};
+};
+
 // One plug-in instance. Construction starts it and renders a first block whose note-ons at
 // frame 0 start the case's voices, as BareBlocks' first block does.
-class PluginBlocks
+class PluginBlocks : public BlockOutputs
 {
 public:
     PluginBlocks(Boundary boundary, BlockCase blockCase);
@@ -50,9 +63,6 @@ public:
     // processEvents alone, with one block's events.
     void sendEvents();
 
-    const std::vector<float>& left() const { return outputs[0]; }
-    const std::vector<float>& right() const { return outputs[1]; }
-
 private:
     void process(VstEvents* events);
 
@@ -61,12 +71,11 @@ private:
     EventList blockEvents;
     VstEvents* events = nullptr; // blockEvents as the plug-in receives them, or none
     std::vector<float> inputs[2];
-    std::vector<float> outputs[2];
 };
 
 // The LV2 build, loaded through lilv as LV2 hosts load it, rendering the same blocks: the same
 // first block of note-ons and the same events in every block, in the input sequence of run().
-class Lv2Blocks
+class Lv2Blocks : public BlockOutputs
 {
 public:
     explicit Lv2Blocks(BlockCase blockCase);
@@ -74,32 +83,24 @@ public:
     // One run() of a block.
     void renderBlock();
 
-    const std::vector<float>& left() const { return outputs[0]; }
-    const std::vector<float>& right() const { return outputs[1]; }
-
 private:
     void connect(std::vector<std::uint64_t>& sequence);
 
     Lv2Instance instance;
     std::vector<std::uint64_t> blockSequence; // 8-byte units keep the atoms aligned
-    std::vector<float> outputs[2];
 };
 
 // The same voices rendered by the bare loop alone.
-class BareBlocks
+class BareBlocks : public BlockOutputs
 {
 public:
     explicit BareBlocks(BlockCase blockCase);
 
     void renderBlock();
 
-    const std::vector<float>& left() const { return outputs[0]; }
-    const std::vector<float>& right() const { return outputs[1]; }
-
 private:
     BareVoice voices[kMaxSoundingVoices];
     int32 count;
-    std::vector<float> outputs[2];
 };
 
 // Renders `blocks` blocks of every case through both boundaries, the LV2 build and the bare loop,

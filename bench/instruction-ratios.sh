@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Counts the instructions of fixed renders under callgrind and prints the ratios plug-in / bare
-# loop and LV2 build / VST module, with the goals. The counts do not move with machine load, unlike the times that
-# quelbor_benchmarks reports. Exits 1 when a goal is missed.
+# loop and LV2 build / VST module, with the goals. The counts do not move with machine load,
+# unlike the times that quelbor_benchmarks reports. Exits 1 when a goal is missed.
 #
 #   bench/instruction-ratios.sh [build-dir]     (default: build)
 set -euo pipefail

@@ -4,6 +4,7 @@
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/RenderFrames.h"
 
 #include <fstream>
 #include <initializer_list>
@@ -59,10 +60,7 @@ RenderResult renderThroughModule(const std::string& modulePath, const ReferenceR
     Host host;
     PluginInstance instance(host, library.entry());
     instance.start(kSampleRate, kBlockSize);
-    RenderSettings settings;
-    settings.totalFrames = render.frames;
-    settings.blockSize = kBlockSize;
-    RenderResult result = renderOffline(instance, render.timeline, settings);
+    RenderResult result = renderFrames(instance, render.timeline, render.frames, kBlockSize);
     instance.stop();
     return result;
 }
