@@ -40,6 +40,9 @@ package) wanted=("${package_packages[@]}") ;;
     exit 2
     ;;
 esac
+# The lists share packages (the test run's holds the build's and the ARM64 build's whole), so a
+# package may be named twice: each is looked up, and installed, once.
+mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++')
 
 missing=()
 for package in "${wanted[@]}"; do

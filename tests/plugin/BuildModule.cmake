@@ -1,13 +1,10 @@
-# Builds a plug-in module alone (the VST module unless MODULE_TARGET names another), in a build
-# folder and build type of its own, so that its file can be checked as that build leaves it.
+# Builds a plug-in module alone, the target MODULE_TARGET, in a build folder and build type of
+# its own, so that its file can be checked as that build leaves it.
 #
 #   cmake -DSOURCE_DIR=<top of the sources> -DBUILD_DIR=<folder> -DBUILD_TYPE=<type>
-#         -DGENERATOR=<generator> -DCXX_COMPILER=<compiler> [-DMODULE_TARGET=<target>]
+#         -DGENERATOR=<generator> -DCXX_COMPILER=<compiler> -DMODULE_TARGET=<target>
 #         -P BuildModule.cmake
 
-if(NOT MODULE_TARGET)
-    set(MODULE_TARGET Quelbor)
-endif()
 # The VST module is built as it is built alone, without the LV2 plug-in and its headers.
 if(MODULE_TARGET STREQUAL "Quelbor")
     set(lv2 OFF)
