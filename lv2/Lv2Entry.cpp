@@ -46,7 +46,8 @@ const LV2_Descriptor descriptor = {
 };
 } // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index)
+// LV2_SYMBOL_EXPORT gives the symbol C linkage and default visibility.
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index)
 {
     return index == 0 ? &descriptor : nullptr;
 }
