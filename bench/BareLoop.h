@@ -2,7 +2,7 @@
 // sounding voices alone, with no queue, no dispatch and no silent voices around it.
 #pragma once
 
-#include "midi/IntTypes.h"
+#include "base/IntTypes.h"
 
 struct BareVoice
 {

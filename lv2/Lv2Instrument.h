@@ -1,15 +1,12 @@
-// Lv2Instrument: the instrument behind the LV2 plug-in interface. It makes the same plug-in object
-// the VST 2.4 module makes, through createEffectInstance and a host callback of its own, and
-// drives it only through its AEffect record, as a VST 2.4 host would: so there is one instrument,
-// whichever format loads it.
+// Lv2Instrument: the instrument behind the LV2 plug-in interface. It turns LV2's calls and the
+// MIDI events of its atom sequence into the instrument bridge's, as every format's wrapper does.
 //
-// Threading: create and destroy on the host's instantiation thread; activate and deactivate there
-// too; connectPort and run on the processing thread. run allocates nothing, locks nothing and
-// calls the system for nothing: its event storage is fixed and inside the object.
+// Threading: create and destroy on the host's instantiation thread; connectPort, activate,
+// deactivate and run on the processing thread (Ardour activates there). None of those four
+// allocates, locks or calls the system.
 #pragma once
 
-#include "midi/CMidiMsg.h"
-#include "vst/VstInterface.h"
+#include "bridge/InstrumentBridge.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -28,9 +25,6 @@ public:
         kRightOut = 2,
     };
 
-    // The most MIDI events the instrument takes in one processing call.
-    static constexpr int kEventsPerPart = CMidiMsg::kQueueCapacity;
-
     // A new instance, switched off; null when the host offers no urid:map or no memory is left.
     // The sample rate (frames per second) is passed on but does not change the pitch: the
     // instrument is tuned for 44100 frames per second whatever rate the host runs at.
@@ -48,38 +42,17 @@ public:
     // runs gone after deactivate and activate.
     void activate();
     void deactivate();
-    // Renders `sampleCount` frames into both outputs. Every MIDI message of three bytes or fewer
-    // reaches the instrument at its frame, in sequence order; other atoms and system-exclusive
-    // messages are skipped. An event before the previous one is taken at the previous one's frame,
-    // and one past the end at the end.
+    // Renders `sampleCount` frames into both outputs. Every MIDI message reaches the instrument
+    // at its frame, in sequence order, as the bridge places it; other atoms are skipped.
     void run(std::uint32_t sampleCount);
 
 private:
-    // A VstEvents list of up to kEventsPerPart MIDI events, in storage of its own: the pointers
-    // follow the header, as the list's layout has them.
-    struct EventPart
-    {
-        VstEvents list;
-        VstEvent* morePointers[kEventsPerPart - 2];
-        VstMidiEvent records[kEventsPerPart];
-    };
+    explicit Lv2Instrument(LV2_URID midiEvent);
+    ~Lv2Instrument() = default;
 
-    Lv2Instrument(AEffect* effect, LV2_URID midiEvent, float sampleRate);
-    ~Lv2Instrument();
-
-    static AEffect* openInstrument(float sampleRate);
-    static void closeInstrument(AEffect* effect);
-
-    void queue(std::int64_t offset, const std::uint8_t* bytes, std::uint32_t size);
-    // Hands the queued events to the instrument and renders frames [partStart, end).
-    void renderPartUntil(std::int64_t end);
-
-    AEffect* effect;
+    InstrumentBridge instrument;
     LV2_URID midiEvent;
-    float sampleRate;
     bool switchedOnBefore = false;
     const LV2_Atom_Sequence* midiIn = nullptr;
     float* outputs[2] = {nullptr, nullptr};
-    std::int64_t partStart = 0;
-    EventPart part;
 };

@@ -8,7 +8,7 @@
 // here allocates, locks, throws or calls the system.
 #pragma once
 
-#include "midi/IntTypes.h"
+#include "base/IntTypes.h"
 #include "midi/MidiControllers.h"
 #include "midi/PackedMidiMsg.h"
 

@@ -1,7 +1,7 @@
 // A MIDI message as four bytes handled as one 32-bit unit, and a queued message.
 #pragma once
 
-#include "midi/IntTypes.h"
+#include "base/IntTypes.h"
 
 #include <cstddef>
 

@@ -15,6 +15,9 @@ class Quelbor : public AudioEffectX, public CMidiMsg
 {
 public:
     static constexpr int32 kMaxVoices = 8;
+    // processEvents keeps the first kMaxEventsPerCall MIDI events of a list: a host with more for
+    // one block hands them over in several calls, each followed by the frames up to the next.
+    static constexpr int32 kMaxEventsPerCall = kQueueCapacity;
     static constexpr VstInt32 kUniqueId = fourCharCode('Q', 'L', 'B', 'R');
 
     explicit Quelbor(audioMasterCallback audioMaster);

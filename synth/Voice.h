@@ -1,7 +1,7 @@
 // One oscillator slot of the instrument's voice bank.
 #pragma once
 
-#include "midi/IntTypes.h"
+#include "base/IntTypes.h"
 
 // Voices are built with this rate and given it again at every release; the pitch is computed
 // for it whatever rate the host runs at.

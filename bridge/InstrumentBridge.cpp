@@ -1,0 +1,151 @@
+#include "bridge/InstrumentBridge.h"
+
+#include "vst/AudioEffect.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+namespace
+{
+// The longest part one processReplacing call renders: its frame count is a signed 32-bit number,
+// and the formats' are wider or unsigned.
+constexpr std::int64_t kMaxPartFrames = std::numeric_limits<VstInt32>::max();
+
+// Data bytes are passed on as they come, so a voice may hold any note a byte can name.
+constexpr int kNoteNumbers = 256;
+
+constexpr std::uint8_t kNoteOff = 0x80;
+constexpr std::uint8_t kNoteOn = 0x90;
+
+// The instrument asks its host for MIDI when switched on and may ask which version it speaks;
+// nothing else is needed from this side, so every other request answers 0.
+VstIntPtr answerInstrument(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+} // namespace
+
+InstrumentBridge::InstrumentBridge() : part{}
+{
+    static_assert(offsetof(EventPart, morePointers) == offsetof(EventPart, list) +
+                                                           offsetof(VstEvents, events) +
+                                                           2 * sizeof(VstEvent*),
+                  "the list's pointers must follow its header without a gap");
+    // The list points at its records once and for all; a block only fills them in.
+    VstEvent** pointers = part.list.events;
+    for (int i = 0; i < kEventsPerCall; ++i)
+    {
+        part.records[i].type = kVstMidiType;
+        part.records[i].byteSize = sizeof(VstMidiEvent);
+        pointers[i] = reinterpret_cast<VstEvent*>(&part.records[i]);
+    }
+}
+
+InstrumentBridge::~InstrumentBridge()
+{
+    if (instrument != nullptr)
+        dispatch(effClose);
+}
+
+// The order a VST 2.4 host uses before switching an instance on. No format tells the largest
+// block before processing starts, and the instrument needs none, so the block size keeps its
+// default.
+bool InstrumentBridge::open(float sampleRate, Factory factory)
+{
+    AudioEffect* made = (factory != nullptr ? factory : createEffectInstance)(answerInstrument);
+    if (made == nullptr)
+        return false;
+    instrument = made->getAeffect();
+    dispatch(effOpen);
+    setSampleRate(sampleRate);
+    return true;
+}
+
+void InstrumentBridge::setSampleRate(float sampleRate)
+{
+    dispatch(effSetSampleRate, 0, nullptr, sampleRate);
+}
+
+void InstrumentBridge::switchOn()
+{
+    dispatch(effMainsChanged, 1);
+    dispatch(effStartProcess);
+}
+
+void InstrumentBridge::switchOff()
+{
+    dispatch(effStopProcess);
+    dispatch(effMainsChanged, 0);
+}
+
+void InstrumentBridge::reset()
+{
+    beginBlock(nullptr, nullptr, 0);
+    const std::uint8_t sound[] = {kNoteOn, 0, 1};
+    for (int voice = 0; voice < Quelbor::kMaxVoices; ++voice)
+        addMidi(0, sound, sizeof sound);
+    for (int note = 0; note < kNoteNumbers; ++note)
+    {
+        const std::uint8_t release[] = {kNoteOff, static_cast<std::uint8_t>(note), 0};
+        for (int voice = 0; voice < Quelbor::kMaxVoices; ++voice)
+            addMidi(0, release, sizeof release);
+    }
+    endBlock();
+}
+
+void InstrumentBridge::beginBlock(float* left, float* right, std::int64_t frames)
+{
+    outputs[0] = left;
+    outputs[1] = right;
+    blockEnd = std::max<std::int64_t>(frames, 0);
+    partStart = 0;
+    lastFrame = 0;
+    part.list.numEvents = 0;
+}
+
+void InstrumentBridge::addMidi(std::int64_t frame, const std::uint8_t* bytes, std::uint32_t size)
+{
+    if (size == 0 || size > kMaxMidiBytes || bytes[0] == 0xF0)
+        return;
+    lastFrame = std::clamp(frame, lastFrame, blockEnd);
+    // The instrument takes a limited number of events per call, at offsets it can count: a part
+    // that has either limit ends where this event begins the next one.
+    if (part.list.numEvents == kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
+        renderPartUntil(lastFrame);
+    queue(lastFrame - partStart, bytes, size);
+}
+
+void InstrumentBridge::endBlock()
+{
+    renderPartUntil(blockEnd);
+}
+
+VstIntPtr InstrumentBridge::dispatch(VstInt32 opcode, VstIntPtr value, void* ptr, float opt)
+{
+    return instrument->dispatcher(instrument, opcode, 0, value, ptr, opt);
+}
+
+void InstrumentBridge::queue(std::int64_t offset, const std::uint8_t* bytes, std::uint32_t size)
+{
+    VstMidiEvent& record = part.records[part.list.numEvents++];
+    record.deltaFrames = static_cast<VstInt32>(offset);
+    for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
+        record.midiData[i] = static_cast<char>(i < size ? bytes[i] : 0);
+}
+
+// Always one processReplacing at least, so that the events of a part of no frames are applied.
+void InstrumentBridge::renderPartUntil(std::int64_t end)
+{
+    if (part.list.numEvents > 0)
+        dispatch(effProcessEvents, 0, &part.list);
+    part.list.numEvents = 0;
+    do
+    {
+        const std::int64_t frames = std::min(end - partStart, kMaxPartFrames);
+        float* partOutputs[2] = {outputs[0] + partStart, outputs[1] + partStart};
+        instrument->processReplacing(instrument, partOutputs, partOutputs,
+                                     static_cast<VstInt32>(frames));
+        partStart += frames;
+    } while (partStart < end);
+}

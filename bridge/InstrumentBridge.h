@@ -1,0 +1,84 @@
+// InstrumentBridge: the instrument as every format's wrapper holds it, and the one place where a
+// block's events are handed to it. It makes the same plug-in object the VST 2.4 module makes,
+// through its factory and a host callback of its own, and drives it only through its AEffect
+// record, as a VST 2.4 host would: so there is one instrument whichever format loads it, and each
+// wrapper only turns its host's calls and events into the calls below.
+//
+// Threading: open, setSampleRate and the destructor run on the host's main or instantiation
+// thread; switchOn, switchOff, reset and the block calls may run on its processing thread. None
+// of those allocates, locks, throws or calls the system: the event storage is fixed and inside the
+// object.
+#pragma once
+
+#include "synth/Quelbor.h"
+#include "vst/VstInterface.h"
+
+#include <cstdint>
+
+class AudioEffect;
+
+class InstrumentBridge
+{
+public:
+    // The most MIDI events one processEvents call takes; a block with more is handed over in
+    // parts, none lost.
+    static constexpr int kEventsPerCall = Quelbor::kMaxEventsPerCall;
+    // The longest MIDI message a VST MIDI event carries; longer ones are system exclusive.
+    static constexpr std::uint32_t kMaxMidiBytes = 3;
+
+    using Factory = AudioEffect* (*)(audioMasterCallback audioMaster);
+
+    InstrumentBridge();
+    // Closes the instrument, if one was made.
+    ~InstrumentBridge();
+    InstrumentBridge(const InstrumentBridge&) = delete;
+    InstrumentBridge& operator=(const InstrumentBridge&) = delete;
+
+    // Makes and opens the instrument, switched off, at `sampleRate` frames per second (passed on;
+    // the pitch is computed for 44100 whatever the rate). False when no memory is left. Called
+    // once, before anything else. The factory is the instrument's own unless a test brings one.
+    bool open(float sampleRate, Factory factory = nullptr);
+    // Only while switched off, as a VST 2.4 host does.
+    void setSampleRate(float sampleRate);
+    void switchOn();
+    void switchOff();
+    // Every voice back to its built state and the queue empty: the state of a new instrument,
+    // bit for bit, without making one. Releasing a voice rebuilds it, and a voice that never
+    // sounded has counted the frames since it was built, so each voice is first made to sound
+    // and then released, in calls of no frames.
+    void reset();
+
+    // One block of `frames` frames into `left` and `right`: begin, every MIDI message in the
+    // order the host lists them, then end, which renders whatever the events left.
+    void beginBlock(float* left, float* right, std::int64_t frames);
+    // A message of 1 to kMaxMidiBytes bytes at `frame` of the block; a longer or empty one, or
+    // system exclusive, is skipped. A frame before the previous message's is taken as that one's,
+    // and one past the block's end as the end: applied after the block's last frame, so it takes
+    // effect from the next block on rather than being lost.
+    void addMidi(std::int64_t frame, const std::uint8_t* bytes, std::uint32_t size);
+    void endBlock();
+
+    AEffect* effect() const { return instrument; }
+
+private:
+    // A VstEvents list of up to kEventsPerCall MIDI events, in storage of its own: the pointers
+    // follow the header, as the list's layout has them.
+    struct EventPart
+    {
+        VstEvents list;
+        VstEvent* morePointers[kEventsPerCall - 2];
+        VstMidiEvent records[kEventsPerCall];
+    };
+
+    VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    void queue(std::int64_t offset, const std::uint8_t* bytes, std::uint32_t size);
+    // Hands the queued events over and renders the block's frames [partStart, end).
+    void renderPartUntil(std::int64_t end);
+
+    AEffect* instrument = nullptr;
+    float* outputs[2] = {nullptr, nullptr};
+    std::int64_t blockEnd = 0;
+    std::int64_t partStart = 0;
+    std::int64_t lastFrame = 0;
+    EventPart part;
+};
