@@ -69,7 +69,7 @@ double peakOf(const ChannelLevels& levels)
 }
 
 void writeRendered(AnonymousFile& result, int outputs, std::int64_t eventsSent,
-                   const ChannelLevels& levels, const BlockLayout& blocks)
+                   const ChannelLevels& levels, const BlockRuns& blocks)
 {
     const double peak = peakOf(levels);
     std::int64_t peakBits = 0;
@@ -94,7 +94,7 @@ void render(const RenderRequest& request, const std::vector<TimedEvent>& events,
     const int outputs = plugin.outputsToRender();
     InterleavedWriter writer(samples, outputs);
     ChannelLevels levels(outputs);
-    BlockLayout blocks;
+    BlockRuns blocks;
     const auto keep = [&](const RenderedBlock& block)
     {
         writer.add(block);
@@ -201,7 +201,7 @@ void readOutcome(SeparateRender& render, AnonymousFile& result, int status,
         std::vector<BlockRun> runs(static_cast<std::size_t>(readNumber(result)));
         for (BlockRun& run : runs)
             run = BlockRun{readNumber(result), readNumber(result)};
-        render.blocks = BlockLayout(std::move(runs));
+        render.blocks = BlockRuns(std::move(runs));
     }
     else if (outcome == kFailed)
     {

@@ -6,7 +6,7 @@
 
 #include "host/OfflineRender.h"
 #include "tools/render/audio/AnonymousFile.h"
-#include "tools/render/compare/BlockLayout.h"
+#include "tools/render/compare/BlockRuns.h"
 
 #include <cstdint>
 #include <string>
@@ -35,7 +35,7 @@ struct SeparateRender
     int outputs = 0;
     std::int64_t eventsSent = 0;
     double peak = 0.0; // the largest magnitude of any output's samples
-    BlockLayout blocks;
+    BlockRuns blocks;
     // totalFrames frames, each `outputs` floats, one a channel.
     AnonymousFile samples;
     PluginOutput pluginOutput;
