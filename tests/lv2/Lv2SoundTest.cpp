@@ -6,7 +6,7 @@
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
-#include "tests/lv2/Lv2Runs.h"
+#include "tests/support/Lv2Runs.h"
 #include "tests/support/HostEvents.h"
 #include "tests/support/RenderFrames.h"
 #include "tests/support/SameBits.h"
