@@ -6,6 +6,7 @@
 #include "ToolRun.h"
 #include "WavRead.h"
 #include "midi/PackedMidiMsg.h"
+#include "synth/Quelbor.h"
 
 #include <sndfile.h>
 
@@ -291,14 +292,16 @@ TEST_F(RenderTool, AnswersHelpAndVersion)
     EXPECT_EQ(version.out, "quelbor-render " QUELBOR_VERSION "\n");
 }
 
-// A plug-in takes at most 255 events a call: where more fall on one frame, the rest come with a
-// call of 0 frames at that frame, before the frame is rendered.
+// Quelbor takes at most kMaxEventsPerCall events a call, and the tool sends no more by default:
+// where more fall on one frame, the rest come with a call of 0 frames at that frame, before the
+// frame is rendered.
 TEST_F(RenderTool, SendsEventsBeyondTheLimitOfOneFrameWithACallOfZeroFrames)
 {
     const std::string log = folder.path("calls.log");
     setenv("QUELBOR_FAKE_PLUGIN_LOG", log.c_str(), 1);
     TrackBytes track;
-    for (int i = 0; i < 150; ++i)
+    constexpr int kEvents = 300;
+    for (int i = 0; i < kEvents / 2; ++i)
         track.event(0, {kMidiNoteOn, 80, 100}).event(0, {kMidiNoteOff, 80, 0});
     render(midiFile(0, 480, {track.endOfTrack()}),
            {"--plugin", RECORDER_PLUGIN_PATH, "--block", "256", "--tail", "0"});
@@ -308,8 +311,9 @@ TEST_F(RenderTool, SendsEventsBeyondTheLimitOfOneFrameWithACallOfZeroFrames)
     const auto started = std::find(calls.begin(), calls.end(), "start process");
     ASSERT_NE(started, calls.end());
     EXPECT_THAT(std::vector<std::string>(started + 1, calls.end()),
-                ElementsAre("events 255", "process 0", "events 45", "process 1", "stop process",
-                            "mains 0", "close"));
+                ElementsAre("events " + std::to_string(Quelbor::kMaxEventsPerCall), "process 0",
+                            "events " + std::to_string(kEvents - Quelbor::kMaxEventsPerCall),
+                            "process 1", "stop process", "mains 0", "close"));
 }
 
 // A recording plug-in sees the calls of a real host, in a real host's order, and the host's
