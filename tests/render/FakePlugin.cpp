@@ -10,7 +10,8 @@
 // - FAKE_PLUGIN_EXITS_ON_LOAD calls exit(0) as its library is loaded, FAKE_PLUGIN_EXITS_MID_RENDER
 //   calls exit(0) in that call;
 // - FAKE_PLUGIN_CRASHES dies of SIGSEGV, FAKE_PLUGIN_ABORTS calls abort();
-// - FAKE_PLUGIN_HANGS logs "hanging", then waits for a signal for ever;
+// - FAKE_PLUGIN_HANGS logs "hanging", then waits until the log file is removed (for ever
+//   without one), so that a test acts while a render is half-done;
 // - FAKE_PLUGIN_PRINTS writes a line to stdout when opened and in every processing call;
 // - FAKE_PLUGIN_FOUR_OUTPUTS_THEN_ONE declares four outputs, and one from effOpen on;
 // - FAKE_PLUGIN_OUTPUTS_CHANGE_MID_RENDER declares two outputs, and one from that call on;
@@ -132,8 +133,9 @@ void misbehave()
     std::abort();
 #elif defined(FAKE_PLUGIN_HANGS)
     log("hanging", 0);
-    for (;;)
-        pause();
+    const char* path = std::getenv("QUELBOR_FAKE_PLUGIN_LOG");
+    while (path == nullptr || access(path, F_OK) == 0)
+        usleep(1000);
 #elif defined(FAKE_PLUGIN_OUTPUTS_CHANGE_MID_RENDER)
     record.numOutputs = 1;
 #endif

@@ -53,14 +53,15 @@ LoadedPlugin::LoadedPlugin(const std::string& path, float sampleRate, VstInt32 b
     {
         throw HostError(library.path() + ": " + error.what());
     }
+    plugin->open();
+    outputsWhenOpened = plugin->effect()->numOutputs;
 }
 
 int LoadedPlugin::outputsToRender() const
 {
-    const VstInt32 outputs = plugin->effect()->numOutputs;
-    if (outputs < 1)
+    if (outputsWhenOpened < 1)
         throw std::runtime_error(path() + ": the plug-in has no outputs");
-    return outputs;
+    return outputsWhenOpened;
 }
 
 RenderStats LoadedPlugin::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
@@ -74,6 +75,11 @@ RenderStats LoadedPlugin::play(const std::vector<TimedEvent>& events, std::int64
     try
     {
         plugin->start(host.sampleRate, host.blockSize);
+        const VstInt32 outputsWhenStarted = plugin->effect()->numOutputs;
+        if (outputsWhenStarted != outputsWhenOpened)
+            throw HostError("the plug-in changed its outputs from " +
+                            std::to_string(outputsWhenOpened) + " to " +
+                            std::to_string(outputsWhenStarted) + " as it was started");
         const RenderStats stats = renderOffline(*plugin, events, settings, sink);
         plugin->stop();
         plugin->close();

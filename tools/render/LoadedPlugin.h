@@ -18,22 +18,24 @@ std::string pluginPathFor(const std::string& pluginOption);
 class LoadedPlugin
 {
 public:
-    // Loads the library and creates an instance through its entry, with a host that answers
-    // `sampleRate` and `blockSize`. Throws HostError naming the path when the library cannot
-    // be loaded, has no VST 2.4 entry, or its entry returns no instance.
+    // Loads the library, creates an instance through its entry, with a host that answers
+    // `sampleRate` and `blockSize`, and opens it (effOpen), after which its channels are read.
+    // Throws HostError naming the path when the library cannot be loaded, has no VST 2.4 entry,
+    // or its entry returns no instance.
     LoadedPlugin(const std::string& path, float sampleRate, VstInt32 blockSize);
 
     PluginInstance& instance() { return *plugin; }
     const std::string& path() const { return library.path(); }
 
-    // The number of outputs a render has; throws std::runtime_error naming the path when the
-    // plug-in declares none.
+    // The number of outputs a render has, as the open plug-in declares them; throws
+    // std::runtime_error naming the path when it declares none.
     int outputsToRender() const;
 
     // One whole render: effStartProcess and what comes before it, `totalFrames` frames in
     // blocks of the host's block size with `events` sent (see renderOffline), then
-    // effStopProcess, effMainsChanged 0 and effClose. Throws std::runtime_error naming the path
-    // when the host side finds the plug-in at fault.
+    // effStopProcess, effMainsChanged 0 and effClose; every block has outputsToRender()
+    // channels. Throws std::runtime_error naming the path when the host side finds the plug-in
+    // at fault, its declared channels changed among them.
     RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                      const BlockSink& sink,
                      const std::function<void(std::int64_t)>& progress = nullptr);
@@ -44,4 +46,5 @@ private:
     PluginLibrary library;
     Host host;
     std::unique_ptr<PluginInstance> plugin;
+    VstInt32 outputsWhenOpened = 0;
 };

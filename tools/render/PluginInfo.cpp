@@ -81,7 +81,6 @@ std::string pluginInfo(const RenderOptions& options)
     LoadedPlugin plugin(pluginPathFor(options.plugin), static_cast<float>(options.sampleRate),
                         options.blockSize);
     PluginInstance& instance = plugin.instance();
-    instance.dispatch(effOpen);
     const AEffect& record = *instance.effect();
     const VstIntPtr category = instance.dispatch(effGetPlugCategory);
     std::ostringstream text;

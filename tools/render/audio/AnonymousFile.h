@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 class AnonymousFile
@@ -28,6 +30,13 @@ public:
     void rewind();
     // From the beginning to the end.
     std::string contents();
+
+    // Figures a child process hands its parent, in this machine's own form: written in order,
+    // read back in the same order; a read past the end gives 0.
+    void writeNumbers(std::initializer_list<std::int64_t> numbers);
+    void writeReal(double real);
+    std::int64_t readNumber();
+    double readReal();
 
 private:
     int fileDescriptor = -1;

@@ -1,6 +1,7 @@
 #include "tools/render/compare/SeparateRender.h"
 
 #include "tools/render/LoadedPlugin.h"
+#include "tools/render/audio/ChildProcess.h"
 #include "tools/render/Renderer.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,12 +53,6 @@ private:
     std::vector<float> piece;
 };
 
-void writeNumbers(AnonymousFile& file, std::initializer_list<std::int64_t> numbers)
-{
-    for (const std::int64_t number : numbers)
-        file.write(&number, sizeof number);
-}
-
 double peakOf(const ChannelLevels& levels)
 {
     double peak = 0.0;
@@ -71,18 +64,16 @@ double peakOf(const ChannelLevels& levels)
 void writeRendered(AnonymousFile& result, int outputs, std::int64_t eventsSent,
                    const ChannelLevels& levels, const BlockLayout& blocks)
 {
-    const double peak = peakOf(levels);
-    std::int64_t peakBits = 0;
-    std::memcpy(&peakBits, &peak, sizeof peak);
-    writeNumbers(result, {kRendered, outputs, eventsSent, peakBits,
-                          static_cast<std::int64_t>(blocks.runs().size())});
+    result.writeNumbers({kRendered, outputs, eventsSent});
+    result.writeReal(peakOf(levels));
+    result.writeNumbers({static_cast<std::int64_t>(blocks.runs().size())});
     for (const BlockRun& run : blocks.runs())
-        writeNumbers(result, {run.start, run.frames});
+        result.writeNumbers({run.start, run.frames});
 }
 
 void writeFailure(AnonymousFile& result, const std::string& message)
 {
-    writeNumbers(result, {kFailed});
+    result.writeNumbers({kFailed});
     result.write(message.data(), message.size());
 }
 
@@ -112,10 +103,6 @@ void render(const RenderRequest& request, const std::vector<TimedEvent>& events,
                                 AnonymousFile& samples, AnonymousFile& result,
                                 const AnonymousFile& pluginOutput)
 {
-    prctl(PR_SET_PDEATHSIG, SIGKILL); // no render goes on after the tool has gone
-    // A crashing plug-in leaves no core file in the user's folder.
-    const rlimit noCoreFile{0, 0};
-    setrlimit(RLIMIT_CORE, &noCoreFile);
     dup2(pluginOutput.descriptor(), STDOUT_FILENO);
     dup2(pluginOutput.descriptor(), STDERR_FILENO);
     int status = 0;
@@ -130,24 +117,6 @@ void render(const RenderRequest& request, const std::vector<TimedEvent>& events,
     }
     std::fflush(nullptr);
     _exit(status);
-}
-
-int waitFor(pid_t child)
-{
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            throw std::runtime_error(std::string("cannot wait for a render: ") +
-                                     std::strerror(errno));
-    return status;
-}
-
-std::int64_t readNumber(AnonymousFile& file)
-{
-    std::int64_t number = 0;
-    if (file.read(&number, sizeof number) != sizeof number)
-        return 0;
-    return number;
 }
 
 PluginOutput summaryOf(AnonymousFile& output)
@@ -191,16 +160,15 @@ void readOutcome(SeparateRender& render, AnonymousFile& result, int status,
                  const std::string& pluginPath)
 {
     result.rewind();
-    const std::int64_t outcome = readNumber(result);
+    const std::int64_t outcome = result.readNumber();
     if (outcome == kRendered && WIFEXITED(status) && WEXITSTATUS(status) == 0)
     {
-        render.outputs = static_cast<int>(readNumber(result));
-        render.eventsSent = readNumber(result);
-        const std::int64_t peakBits = readNumber(result);
-        std::memcpy(&render.peak, &peakBits, sizeof render.peak);
-        std::vector<BlockRun> runs(static_cast<std::size_t>(readNumber(result)));
+        render.outputs = static_cast<int>(result.readNumber());
+        render.eventsSent = result.readNumber();
+        render.peak = result.readReal();
+        std::vector<BlockRun> runs(static_cast<std::size_t>(result.readNumber()));
         for (BlockRun& run : runs)
-            run = BlockRun{readNumber(result), readNumber(result)};
+            run = BlockRun{result.readNumber(), result.readNumber()};
         render.blocks = BlockLayout(std::move(runs));
     }
     else if (outcome == kFailed)
@@ -208,13 +176,8 @@ void readOutcome(SeparateRender& render, AnonymousFile& result, int status,
         const std::string text = result.contents();
         render.failure = text.substr(sizeof outcome);
     }
-    else if (WIFSIGNALED(status))
-        render.failure = pluginPath + ": the render ended by signal " +
-                         std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
-                         ")";
     else
-        render.failure = pluginPath + ": the plug-in ended the render with exit status " +
-                         std::to_string(WEXITSTATUS(status));
+        render.failure = endingOfRender(status, pluginPath);
 }
 } // namespace
 
@@ -223,14 +186,10 @@ SeparateRender renderSeparately(const RenderRequest& request, const std::vector<
     SeparateRender render;
     AnonymousFile result;
     AnonymousFile pluginOutput;
-    // Whatever the tool has buffered would otherwise be written again by the child.
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error(std::string("cannot start a render: ") + std::strerror(errno));
+    const pid_t child = startChildProcess();
     if (child == 0)
         renderAsChild(request, events, render.samples, result, pluginOutput);
-    readOutcome(render, result, waitFor(child), request.pluginPath);
+    readOutcome(render, result, waitForChild(child), request.pluginPath);
     render.samples.rewind();
     render.pluginOutput = summaryOf(pluginOutput);
     return render;
