@@ -85,6 +85,18 @@ bool takeOverMetadata(int from, const struct stat& status, int to)
     return fchmod(to, status.st_mode & 07777) == 0 && copyAttributes(from, to);
 }
 
+// A file mounted on its own (a bind mount), which no rename may replace; false when the system
+// cannot tell.
+bool mountedOnItsOwn(int folder, const std::string& name)
+{
+    struct statx file = {};
+    struct statx folderStatus = {};
+    return statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file) == 0 &&
+           statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &folderStatus) == 0 &&
+           (file.stx_mask & folderStatus.stx_mask & STATX_MNT_ID) != 0 &&
+           file.stx_mnt_id != folderStatus.stx_mnt_id;
+}
+
 // A folder with the sticky bit lets only the owner of a file, or of the folder, rename over it.
 bool stickyFolderForbidsRenaming(const struct stat& folder, const struct stat& file)
 {
@@ -211,7 +223,7 @@ void OutputFile::openExisting(const struct stat& status)
         fail("the folder " + folderName);
     way = Way::Replacing;
     if (status.st_nlink > 1 || status.st_dev != folderStatus.st_dev ||
-        stickyFolderForbidsRenaming(folderStatus, status))
+        mountedOnItsOwn(folder, name) || stickyFolderForbidsRenaming(folderStatus, status))
     {
         writeThroughExisting();
         return;
@@ -323,7 +335,14 @@ void OutputFile::linkIntoPlace()
             fail();
     }
     if (!linked && renameat(folder, namedTemporary.c_str(), folder, name.c_str()) != 0)
-        fail(); // the destructor removes the temporary name
+    {
+        // A mount on the file that came unseen: the render is complete, so it is written
+        // through. The destructor removes the temporary name.
+        if (errno != EBUSY || existing < 0)
+            fail();
+        copyIntoTarget();
+        return;
+    }
     namedTemporary.clear();
     // The new name reaches the disk too; a folder that cannot be flushed has it anyway.
     const int folderForSync = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
