@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sys/mount.h>
@@ -237,29 +239,28 @@ TEST_P(RenderToolOverAFileItNeeds, RefusesWithExitCode2AndLeavesItAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RenderToolOverAFileItNeeds,
-    ::testing::Values(
-        NeededFile{"ThePluginGiven", "the plug-in",
-                   [](const TempFolder& folder, std::string&, std::vector<std::string>& arguments,
-                      std::string& needed)
-                   {
-                       needed = folder.path("instrument.so");
-                       std::filesystem::copy_file(FAKE_EXACT_PATH, needed);
-                       arguments = {"--plugin", needed};
-                   }},
-        NeededFile{"TheDefaultPlugin", "the plug-in",
-                   [](const TempFolder& folder, std::string& program, std::vector<std::string>&,
-                      std::string& needed)
-                   {
-                       program = copyOfTheTool(folder);
-                       needed = folder.path("bin/Quelbor.so");
-                   }},
-        NeededFile{"TheProgram", "this program",
-                   [](const TempFolder& folder, std::string& program, std::vector<std::string>&,
-                      std::string& needed)
-                   {
-                       program = copyOfTheTool(folder);
-                       needed = program;
-                   }}),
+    ::testing::Values(NeededFile{"ThePluginGiven", "the plug-in",
+                                 [](const TempFolder& folder, std::string&,
+                                    std::vector<std::string>& arguments, std::string& needed)
+                                 {
+                                     needed = folder.path("instrument.so");
+                                     std::filesystem::copy_file(FAKE_EXACT_PATH, needed);
+                                     arguments = {"--plugin", needed};
+                                 }},
+                      NeededFile{"TheDefaultPlugin", "the plug-in",
+                                 [](const TempFolder& folder, std::string& program,
+                                    std::vector<std::string>&, std::string& needed)
+                                 {
+                                     program = copyOfTheTool(folder);
+                                     needed = folder.path("bin/Quelbor.so");
+                                 }},
+                      NeededFile{"TheProgram", "this program",
+                                 [](const TempFolder& folder, std::string& program,
+                                    std::vector<std::string>&, std::string& needed)
+                                 {
+                                     program = copyOfTheTool(folder);
+                                     needed = program;
+                                 }}),
     [](const ::testing::TestParamInfo<NeededFile>& info) { return info.param.what; });
 
 constexpr uid_t kNobody = 65534;
@@ -474,8 +475,8 @@ TEST(RenderToolOutput, PutsTheFileInItsFolderMovedDuringTheRender)
     const std::string log = logFolder.path("calls.log");
     setenv("QUELBOR_FAKE_PLUGIN_LOG", log.c_str(), 1);
     std::filesystem::create_directory(folder.path("wavs"));
-    RunningTool tool({"--plugin", FAKE_HANGS_PATH, "--tail", "0.1",
-                      folder.write("in.mid", kMidi), folder.path("wavs/out.wav")},
+    RunningTool tool({"--plugin", FAKE_HANGS_PATH, "--tail", "0.1", folder.write("in.mid", kMidi),
+                      folder.path("wavs/out.wav")},
                      folder);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (contentsOf(log).find("hanging") == std::string::npos &&
@@ -644,11 +645,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"quelbor-render: standard output: cannot write: Bad file descriptor"}},
         // The stand-in writes to stdout and, every block, to stderr.
         ClosedStreams{"StandardError", {"--plugin", FAKE_CHATTY_PATH}, "2>&-", kExitSuccess, {}},
-        ClosedStreams{"All",
-                      {"--quiet", "--plugin", FAKE_CHATTY_PATH},
-                      "<&- >&- 2>&-",
-                      kExitSuccess,
-                      {}}),
+        ClosedStreams{
+            "All", {"--quiet", "--plugin", FAKE_CHATTY_PATH}, "<&- >&- 2>&-", kExitSuccess, {}}),
     [](const ::testing::TestParamInfo<ClosedStreams>& info) { return info.param.what; });
 
 TEST(RenderToolStandardStreams, RefuseAClosedStandardOutputAsTheWavFile)
@@ -669,8 +667,8 @@ TEST(RenderToolStandardStreams, GiveStandardOutputToTheWavFileAlone)
     Redirections redirections;
     redirections.stdoutAppendTo = folder.write("stream.wav", {});
     const std::vector<std::string> prints{"--plugin", FAKE_PRINTS_PATH};
-    const ToolResult result = runTool(
-        renderArguments(folder.write("in.mid", kMidi), "-", prints), folder, redirections);
+    const ToolResult result =
+        runTool(renderArguments(folder.write("in.mid", kMidi), "-", prints), folder, redirections);
     EXPECT_EQ(result.exitCode, kExitSuccess) << result.err;
     EXPECT_EQ(contentsOf(redirections.stdoutAppendTo), referenceWav(prints));
     EXPECT_THAT(result.err, HasSubstr("fake: opened\nfake: a block of 512 frames\n"));
@@ -718,6 +716,28 @@ INSTANTIATE_TEST_SUITE_P(
                                         {"--compare-blocks", "64,512", "--tail", "0.1", "--plugin",
                                          FAKE_EXACT_PATH, "IN"}}),
     [](const ::testing::TestParamInfo<StandardOutputUse>& info) { return info.param.what; });
+
+// A reader that goes away ends the tool by SIGPIPE, as it ends the writer of any pipeline.
+TEST(RenderToolStandardStreams, EndBySigpipeWhenThePipesReaderGoes)
+{
+    TempFolder folder;
+    Redirections redirections;
+    redirections.stdoutAppendTo = folder.path("pipe");
+    ASSERT_EQ(mkfifo(redirections.stdoutAppendTo.c_str(), 0600), 0);
+    std::thread reader(
+        [&]
+        {
+            std::FILE* pipe = std::fopen(redirections.stdoutAppendTo.c_str(), "rb");
+            char header[12];
+            EXPECT_EQ(std::fread(header, 1, sizeof header, pipe), sizeof header);
+            std::fclose(pipe);
+        });
+    const ToolResult result =
+        runTool({"--tail", "3600", folder.write("in.mid", kMidi), "-"}, folder, redirections);
+    reader.join();
+    EXPECT_EQ(result.signal, SIGPIPE) << result.err;
+    EXPECT_THAT(folder.files(), ElementsAre("in.mid", "pipe"));
+}
 
 TEST(RenderToolStandardStreams, NameThemInMessages)
 {

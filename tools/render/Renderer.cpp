@@ -67,8 +67,8 @@ Timeline readTimeline(const RenderOptions& options)
         const MidiFile file = readMidiFile(options.input, options.strict ? DamagePolicy::Refuse
                                                                          : DamagePolicy::Repair);
         for (const std::string& repair : file.repairs)
-            std::fprintf(stderr, "quelbor-render: %s: warning: %s\n",
-                         shownInOneLine(name).c_str(), repair.c_str());
+            std::fprintf(stderr, "quelbor-render: %s: warning: %s\n", shownInOneLine(name).c_str(),
+                         repair.c_str());
         return buildTimeline(file, options.sampleRate);
     }
     catch (const MidiFileError& error)
@@ -128,8 +128,7 @@ std::string levelList(const std::vector<double>& levels)
 constexpr std::int64_t kRendered = 1;
 constexpr std::int64_t kFailed = 2;
 
-RenderReport renderHere(const RenderOptions& options, const Timeline& timeline,
-                        std::int64_t frames)
+RenderReport renderHere(const RenderOptions& options, const Timeline& timeline, std::int64_t frames)
 {
     const std::string outputShown = outputName(options.output);
     try
@@ -153,8 +152,14 @@ RenderReport renderHere(const RenderOptions& options, const Timeline& timeline,
             plugin.play(timeline.events, frames, keep,
                         [&progress](std::int64_t framesDone) { progress.update(framesDone); });
         writer.commit();
-        RenderReport report{outputShown, frames, options.sampleRate, options.format, {}, {},
-                            stats.eventsSent, levels.nonFiniteSamples(),
+        RenderReport report{outputShown,
+                            frames,
+                            options.sampleRate,
+                            options.format,
+                            {},
+                            {},
+                            stats.eventsSent,
+                            levels.nonFiniteSamples(),
                             levels.firstNonFiniteFrame()};
         for (int channel = 0; channel < outputs; ++channel)
         {
@@ -217,8 +222,8 @@ RenderReport reportOf(AnonymousFile& result, int status, const RenderOptions& op
         }
         throw std::runtime_error(endingOfRender(status, pluginPathFor(options.plugin)));
     }
-    RenderReport report{outputName(options.output), frames, options.sampleRate, options.format,
-                        {}, {}, 0, 0, 0};
+    RenderReport report{
+        outputName(options.output), frames, options.sampleRate, options.format, {}, {}, 0, 0, 0};
     report.eventsSent = result.readNumber();
     report.nonFiniteSamples = result.readNumber();
     report.firstNonFiniteFrame = result.readNumber();
@@ -249,8 +254,8 @@ RenderReport renderMidiFile(const RenderOptions& options)
 std::string summaryLine(const RenderReport& report)
 {
     return report.output + ": " +
-           figure("%.3f", static_cast<double>(report.frames) /
-                              static_cast<double>(report.sampleRate)) +
+           figure("%.3f",
+                  static_cast<double>(report.frames) / static_cast<double>(report.sampleRate)) +
            " s, " + std::to_string(report.frames) + " frames at " +
            std::to_string(report.sampleRate) + " Hz, " + formatName(report.format) + "; peak " +
            levelList(report.peaks) + ", RMS " + levelList(report.rmsLevels) + "; " +

@@ -10,10 +10,9 @@ namespace
 {
 // Every signal whose default action ends the program, but SIGKILL and SIGSTOP, which cannot be
 // handled, and SIGXFSZ, which a render ignores so that the write fails and says why.
-constexpr int kInterrupts[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
-                               SIGALRM, SIGVTALRM, SIGPROF,   SIGXCPU, SIGPIPE, SIGPOLL,
-                               SIGPWR,  SIGSYS,    SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
-                               SIGILL,  SIGSEGV,   SIGSTKFLT};
+constexpr int kInterrupts[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                               SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGPOLL, SIGPWR,  SIGSYS,
+                               SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV, SIGSTKFLT};
 // How long a child is given to end by the signal handed to it, in steps of 10 ms.
 constexpr int kChildEndingSteps = 100;
 

@@ -244,8 +244,7 @@ void OutputFile::openUnnamed()
         return;
     }
     if (!unnamedFilesUnsupported(errno))
-        fail(folderRefusesNewFiles(errno) ? "the folder " + folderName + " takes no new file"
-                                          : "");
+        fail(folderRefusesNewFiles(errno) ? "the folder " + folderName + " takes no new file" : "");
     const InterruptsHeld held;
     for (int attempt = 0; fileDescriptor < 0; ++attempt)
     {
@@ -290,8 +289,8 @@ void OutputFile::reserve(std::int64_t bytes)
              (way == Way::Replacing ? " beside the file it replaces" : ""));
     if (!reserved)
         fail();
-    if (way == Way::WritingThrough &&
-        fallocate(existing, FALLOC_FL_KEEP_SIZE, 0, bytes) != 0 && errno == ENOSPC)
+    if (way == Way::WritingThrough && fallocate(existing, FALLOC_FL_KEEP_SIZE, 0, bytes) != 0 &&
+        errno == ENOSPC)
         fail("the render needs " + describedBytes(bytes));
 }
 
@@ -324,8 +323,8 @@ void OutputFile::linkIntoPlace()
     const InterruptsHeld held;
     // A new name is linked at once, unless a file of that name came meanwhile: it is then
     // replaced as any other, under a name of a moment.
-    const bool linked = namedTemporary.empty() && way == Way::New &&
-                        linkUnnamed(fileDescriptor, folder, name);
+    const bool linked =
+        namedTemporary.empty() && way == Way::New && linkUnnamed(fileDescriptor, folder, name);
     for (int attempt = 0; !linked && namedTemporary.empty(); ++attempt)
     {
         const std::string candidate = temporaryName(attempt);
@@ -369,7 +368,8 @@ void OutputFile::copyIntoTarget()
         if (got == 0)
             break;
         const auto count = static_cast<std::size_t>(got);
-        if (lseek(existing, copied, SEEK_SET) != copied || writeAll(existing, piece, count) != count)
+        if (lseek(existing, copied, SEEK_SET) != copied ||
+            writeAll(existing, piece, count) != count)
             fail();
         copied += got;
     }

@@ -87,6 +87,6 @@ private:
     std::string name; // the target's name in its folder
     // Where the file system has no unnamed files: the file's temporary name in the folder.
     std::string namedTemporary;
-    std::string temporaryPath; // the same, as the interrupts remove it
+    std::string temporaryPath;                       // the same, as the interrupts remove it
     std::unique_ptr<AnonymousFile> outsideTemporary; // written through from another folder
 };

@@ -1,8 +1,8 @@
 #include "tools/render/compare/SeparateRender.h"
 
 #include "tools/render/LoadedPlugin.h"
-#include "tools/render/audio/ChildProcess.h"
 #include "tools/render/Renderer.h"
+#include "tools/render/audio/ChildProcess.h"
 
 #include <algorithm>
 #include <cerrno>

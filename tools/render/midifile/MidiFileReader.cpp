@@ -252,8 +252,8 @@ constexpr const char* kLargestFileText = "64 MiB";
 // The first four bytes of a Standard MIDI File or of a RIFF file, which may be one.
 bool startsAsAMidiFile(const std::vector<unsigned char>& bytes)
 {
-    return bytes.size() >= 4 && (std::memcmp(bytes.data(), "MThd", 4) == 0 ||
-                                 std::memcmp(bytes.data(), "RIFF", 4) == 0);
+    return bytes.size() >= 4 &&
+           (std::memcmp(bytes.data(), "MThd", 4) == 0 || std::memcmp(bytes.data(), "RIFF", 4) == 0);
 }
 
 // All of the file, unless its first bytes show it is not a MIDI file: those bytes alone then,
