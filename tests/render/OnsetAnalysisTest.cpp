@@ -1,6 +1,6 @@
 // The timing probe's verdicts, worked out from onsets that each fault would give: notes sent at
 // frames 8192 to 8255, every offset of a 64-frame block.
-#include "tools/render/OnsetAnalysis.h"
+#include "tools/render/compare/OnsetAnalysis.h"
 
 #include "tests/support/TableRows.h"
 

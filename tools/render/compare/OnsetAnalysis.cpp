@@ -1,4 +1,4 @@
-#include "tools/render/OnsetAnalysis.h"
+#include "tools/render/compare/OnsetAnalysis.h"
 
 #include <algorithm>
 #include <cstdlib>
