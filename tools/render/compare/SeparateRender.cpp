@@ -78,7 +78,7 @@ double peakOf(const ChannelLevels& levels)
 }
 
 std::string renderedMessage(int outputs, std::int64_t eventsSent, std::int64_t initialDelay,
-                            const ChannelLevels& levels, const BlockLayout& blocks)
+                            const ChannelLevels& levels, const BlockRuns& blocks)
 {
     const double peak = peakOf(levels);
     std::int64_t peakBits = 0;
@@ -105,7 +105,7 @@ std::string render(const RenderRequest& request, AnonymousFile& samples)
     const int outputs = plugin.outputsToRender();
     InterleavedWriter writer(samples, outputs);
     ChannelLevels levels(outputs);
-    BlockLayout blocks;
+    BlockRuns blocks;
     const auto keep = [&](const RenderedBlock& block)
     {
         writer.add(block);
@@ -223,7 +223,7 @@ void readOutcome(SeparateRender& render, const std::string& result, int status,
         std::vector<BlockRun> runs(static_cast<std::size_t>(takeNumber(result, at)));
         for (BlockRun& run : runs)
             run = BlockRun{takeNumber(result, at), takeNumber(result, at)};
-        render.blocks = BlockLayout(std::move(runs));
+        render.blocks = BlockRuns(std::move(runs));
         render.samples.rewind();
     }
     else if (outcome == kFailed)

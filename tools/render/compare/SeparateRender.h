@@ -7,7 +7,7 @@
 #include "host/OfflineRender.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/audio/AnonymousFile.h"
-#include "tools/render/compare/BlockLayout.h"
+#include "tools/render/compare/BlockRuns.h"
 #include "tools/render/compare/PluginOutput.h"
 
 #include <cstdint>
@@ -39,7 +39,7 @@ struct SeparateRender
     std::int64_t eventsSent = 0;
     std::int64_t initialDelay = 0; // the frames of latency the plug-in declares
     double peak = 0.0;             // the largest magnitude of any output's samples
-    BlockLayout blocks;
+    BlockRuns blocks;
     // totalFrames frames, each `outputs` floats, one a channel.
     AnonymousFile samples;
     PluginOutput pluginOutput;
