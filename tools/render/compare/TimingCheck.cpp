@@ -7,8 +7,8 @@
 #include "tools/render/compare/OnsetAnalysis.h"
 #include "tools/render/compare/SeparateRender.h"
 
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -37,13 +37,23 @@ std::vector<TimedEvent> probeNote(std::int64_t frame)
     return {TimedEvent{frame, {0x90, kProbeKey, kProbeVelocity}}};
 }
 
-// The first frame at which two renders of `channels` channels differ in any bit; kNotHeard when
-// they never do.
+// The first frame at which two renders differ in value: a zero of the other sign is no sound,
+// and a sample that is not a number in both is no difference.
+bool sameFrame(const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i])))
+            return false;
+    return true;
+}
+
+// kNotHeard when they never differ.
 std::int64_t firstDifferingFrame(SeparateRender& with, SeparateRender& without, std::int64_t frames)
 {
-    const auto frameBytes = static_cast<std::size_t>(with.outputs) * sizeof(float);
-    std::vector<char> a(frameBytes);
-    std::vector<char> b(frameBytes);
+    const auto samples = static_cast<std::size_t>(with.outputs);
+    const std::size_t frameBytes = samples * sizeof(float);
+    std::vector<float> a(samples);
+    std::vector<float> b(samples);
     with.samples.rewind();
     without.samples.rewind();
     for (std::int64_t frame = 0; frame < frames; ++frame)
@@ -51,7 +61,7 @@ std::int64_t firstDifferingFrame(SeparateRender& with, SeparateRender& without, 
         if (with.samples.read(a.data(), frameBytes) != frameBytes ||
             without.samples.read(b.data(), frameBytes) != frameBytes)
             throw std::runtime_error("a render's temporary file ended early");
-        if (std::memcmp(a.data(), b.data(), frameBytes) != 0)
+        if (!sameFrame(a, b))
             return frame;
     }
     return ProbeOnset::kNotHeard;
@@ -114,8 +124,8 @@ ProbeOutcome probeOnsets(const RenderOptions& options)
                     static_cast<int>(notes.size()));
     // A note that cannot be rendered where the others can is a fault of timing too: the
     // instrument does not play it.
-    outcome.made = true;
-    outcome.differs = !summary.onTime() || failed > 0;
+    outcome.made = summary.pattern != OnsetPattern::Silent;
+    outcome.differs = outcome.made && (!summary.onTime() || failed > 0);
     return outcome;
 }
 
@@ -142,7 +152,7 @@ const char* verdictText(TimingVerdict verdict)
     case TimingVerdict::RenderFailed:
         break;
     }
-    return "not known: renders failed";
+    return "not known: a check could not be made (see the lines above)";
 }
 } // namespace
 
