@@ -164,3 +164,26 @@ TEST(TimingCheckLimits, KeepsNothingOfWhatThePluginPrints)
                                       "bytes)")));
 }
 } // namespace
+
+namespace
+{
+// A temporary folder that cannot take the renders is named, with the cause, not blamed on the
+// plug-in.
+TEST(TimingCheckLimits, NamesTheTemporaryFolderItCannotWrite)
+{
+    TempFolder folder;
+    setenv("TMPDIR", folder.path("").c_str(), 1);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit small{1 << 20, before.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const ToolResult result = runTool({"--compare-blocks", "64,512", DEMO_MIDI_PATH}, folder);
+    setrlimit(RLIMIT_FSIZE, &before);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    const std::string failure =
+        ": failed: " + folder.path("") + ": cannot write a temporary file: File too large";
+    EXPECT_THAT(linesOf(result.out), ElementsAre("block  64" + failure, "block 512" + failure,
+                                                 "verdict: every render failed"));
+}
+} // namespace

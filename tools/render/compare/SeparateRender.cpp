@@ -143,6 +143,9 @@ Pipe makePipe()
     // A crashing plug-in leaves no core file in the user's folder.
     const rlimit noCoreFile{0, 0};
     setrlimit(RLIMIT_CORE, &noCoreFile);
+    // A temporary file over the size limit fails its write, which names the folder and the
+    // cause, rather than ending the render with a signal.
+    signal(SIGXFSZ, SIG_IGN);
     dup2(pluginOutput, STDOUT_FILENO);
     dup2(pluginOutput, STDERR_FILENO);
     int status = 0;
