@@ -27,7 +27,7 @@ bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian;
 # dpkg-buildpackage also requires build-essential, which a minimal system lacks.
 package_packages=(build-essential debhelper dpkg-dev lintian cmake make g++ binutils pkg-config
-    libsndfile1-dev lv2-dev)
+    libsndfile1-dev lv2-dev liblilv-dev)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;

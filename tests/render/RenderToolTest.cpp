@@ -250,6 +250,35 @@ TEST_F(RenderTool, PlaysTheLv2BundleAsTheModule)
                         "outputs:     2\n");
 }
 
+// Plug-ins are found in each format's path, searched below too; LV2 lists its instruments.
+TEST_F(RenderTool, ListsThePluginsInEachFormatsPath)
+{
+    namespace fs = std::filesystem;
+    for (const char* below : {"vst/deeper", "clap", "vst3/Three.vst3/Contents", "lv2"})
+        fs::create_directories(folder.path(below));
+    fs::copy_file(FAKE_EXACT_PATH, folder.path("vst/deeper/Two.so"));
+    fs::copy_file(FAKE_EXACT_PATH, folder.path("vst/One.so"));
+    fs::copy_file(FAKE_EXACT_PATH, folder.path("clap/Four.clap"));
+    fs::create_directory_symlink(QUELBOR_LV2_BUNDLE, folder.path("lv2/Quelbor.lv2"));
+    fs::create_directory_symlink(QUELBOR_LV2_CORE_BUNDLE, folder.path("lv2/core.lv2"));
+    const std::pair<const char*, std::string> paths[] = {{"VST_PATH", folder.path("vst")},
+                                                         {"CLAP_PATH", folder.path("clap")},
+                                                         {"VST3_PATH", folder.path("vst3")},
+                                                         {"LV2_PATH", folder.path("lv2")}};
+    for (const auto& [variable, value] : paths)
+        setenv(variable, value.c_str(), 1);
+    const ToolResult result = runTool({"--list-plugins"}, folder);
+    for (const auto& [variable, value] : paths)
+        unsetenv(variable);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(linesOf(result.out),
+                ElementsAre("VST 2.4\tOne\t" + folder.path("vst/One.so"),
+                            "VST 2.4\tTwo\t" + folder.path("vst/deeper/Two.so"),
+                            "LV2\tQuelbor\t" + folder.path("lv2/Quelbor.lv2"),
+                            "CLAP\tFour\t" + folder.path("clap/Four.clap"),
+                            "VST3\tThree\t" + folder.path("vst3/Three.vst3")));
+}
+
 // sox reads every format without a warning, and finds the samples libsndfile reads.
 TEST_F(RenderTool, WritesWavFilesThatSoxReadsWithoutAWarning)
 {

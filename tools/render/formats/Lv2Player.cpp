@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -51,6 +52,23 @@ std::string bundleUriOf(const std::string& folder)
     return "file://" + path;
 }
 } // namespace
+
+void loadLv2Path(LilvWorld* world)
+{
+    if (const char* path = std::getenv("LV2_PATH"))
+    {
+        std::string absolute;
+        std::istringstream folders(path);
+        for (std::string folder; std::getline(folders, folder, ':');)
+            if (!folder.empty())
+                absolute +=
+                    (absolute.empty() ? "" : ":") + std::filesystem::absolute(folder).string();
+        LilvNode* value = lilv_new_string(world, absolute.c_str());
+        lilv_world_set_option(world, LILV_OPTION_LV2_PATH, value);
+        lilv_node_free(value);
+    }
+    lilv_world_load_all(world);
+}
 
 Lv2Player::Lv2Player(const std::string& where, float sampleRate, int blockSize)
     : where(where), sampleRate(sampleRate), blockSize(blockSize),
@@ -125,7 +143,7 @@ const LilvPlugin* Lv2Player::find(const std::string& where)
 {
     if (isUri(where))
     {
-        lilv_world_load_all(world);
+        loadLv2Path(world);
         const LilvPlugin* found =
             lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node(where.c_str()));
         if (found == nullptr)

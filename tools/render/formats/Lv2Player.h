@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// Loads every bundle of the LV2 path into `world`: LV2_PATH, its folders made absolute (lilv
+// fails on a relative one), or lilv's default path when it is not set.
+void loadLv2Path(LilvWorld* world);
+
 class Lv2Player : public Player
 {
 public:
