@@ -1,6 +1,6 @@
 // The blocks of a render kept as runs: a block shortened to carry at most 255 events, and the
 // blocks of no frames that carry the rest of a crowded frame, are found where they were.
-#include "tools/render/BlockLayout.h"
+#include "tools/render/compare/BlockLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/render/MidiFileReader.h"
+#include "tools/render/midifile/MidiFileReader.h"
 #include "MidiFileBytes.h"
 
 #include <gmock/gmock.h>

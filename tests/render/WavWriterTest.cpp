@@ -1,6 +1,6 @@
 // The WAV writer linked in: files of every format and channel count that libsndfile reads back
 // as written, the pad byte after a data chunk of odd size, and renders too long for a WAV file.
-#include "tools/render/WavWriter.h"
+#include "tools/render/audio/WavWriter.h"
 #include "WavRead.h"
 
 #include <sndfile.h>

@@ -1,6 +1,6 @@
-#include "tools/render/DifferenceKind.h"
+#include "tools/render/compare/DifferenceKind.h"
 
-#include "tools/render/Timeline.h"
+#include "tools/render/midifile/Timeline.h"
 
 #include <algorithm>
 #include <cmath>

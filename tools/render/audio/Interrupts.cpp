@@ -1,4 +1,4 @@
-#include "tools/render/Interrupts.h"
+#include "tools/render/audio/Interrupts.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,6 +1,6 @@
-#include "tools/render/TempoMap.h"
+#include "tools/render/midifile/TempoMap.h"
 
-#include "tools/render/MidiFile.h"
+#include "tools/render/midifile/MidiFile.h"
 
 #include <algorithm>
 #include <string>

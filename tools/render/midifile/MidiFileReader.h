@@ -9,7 +9,7 @@
 // - a RIFF RMID file: the Standard MIDI File in its data chunk is read.
 #pragma once
 
-#include "tools/render/MidiFile.h"
+#include "tools/render/midifile/MidiFile.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // End of Track is the caller's (MidiFileReader.h).
 #pragma once
 
-#include "tools/render/ByteCursor.h"
+#include "tools/render/midifile/ByteCursor.h"
 
 #include <string>
 #include <vector>

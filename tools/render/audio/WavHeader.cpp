@@ -1,4 +1,4 @@
-#include "tools/render/WavHeader.h"
+#include "tools/render/audio/WavHeader.h"
 
 #include <string>
 

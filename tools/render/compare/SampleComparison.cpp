@@ -1,4 +1,4 @@
-#include "tools/render/SampleComparison.h"
+#include "tools/render/compare/SampleComparison.h"
 
 #include <algorithm>
 #include <cmath>

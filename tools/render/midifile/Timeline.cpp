@@ -1,6 +1,6 @@
-#include "tools/render/Timeline.h"
+#include "tools/render/midifile/Timeline.h"
 
-#include "tools/render/TempoMap.h"
+#include "tools/render/midifile/TempoMap.h"
 
 #include <algorithm>
 

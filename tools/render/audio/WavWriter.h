@@ -2,8 +2,8 @@
 // (WavHeader.h), then the samples, encoded by libsndfile, so that the file streams to a pipe.
 #pragma once
 
-#include "tools/render/OutputFile.h"
-#include "tools/render/WavHeader.h"
+#include "tools/render/audio/OutputFile.h"
+#include "tools/render/audio/WavHeader.h"
 
 #include <cstdint>
 #include <string>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "host/OfflineRender.h"
-#include "tools/render/AnonymousFile.h"
-#include "tools/render/BlockLayout.h"
+#include "tools/render/audio/AnonymousFile.h"
+#include "tools/render/compare/BlockLayout.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tools/render/ByteCursor.h"
+#include "tools/render/midifile/ByteCursor.h"
 
 std::string atByte(const std::string& problem, std::size_t offset)
 {

@@ -1,7 +1,7 @@
-#include "tools/render/SeparateRender.h"
+#include "tools/render/compare/SeparateRender.h"
 
-#include "tools/render/ChannelLevels.h"
 #include "tools/render/LoadedPlugin.h"
+#include "tools/render/Renderer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "host/OfflineRender.h"
-#include "tools/render/BlockLayout.h"
-#include "tools/render/SampleComparison.h"
+#include "tools/render/compare/BlockLayout.h"
+#include "tools/render/compare/SampleComparison.h"
 
 #include <vector>
 

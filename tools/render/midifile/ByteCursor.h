@@ -3,7 +3,7 @@
 // seen.
 #pragma once
 
-#include "tools/render/MidiFile.h"
+#include "tools/render/midifile/MidiFile.h"
 
 #include <cstddef>
 #include <cstdint>

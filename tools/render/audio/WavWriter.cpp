@@ -1,6 +1,6 @@
-#include "tools/render/WavWriter.h"
+#include "tools/render/audio/WavWriter.h"
 
-#include "tools/render/WriteAll.h"
+#include "tools/render/audio/WriteAll.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/render/MidiTrackReader.h"
+#include "tools/render/midifile/MidiTrackReader.h"
 
 #include <cstdio>
 

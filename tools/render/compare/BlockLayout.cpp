@@ -1,4 +1,4 @@
-#include "tools/render/BlockLayout.h"
+#include "tools/render/compare/BlockLayout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tools/render/StandardStreams.h"
+#include "tools/render/audio/StandardStreams.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "tools/render/BlockComparison.h"
+#include "tools/render/compare/BlockComparison.h"
 
-#include "tools/render/DefaultPlugin.h"
-#include "tools/render/DifferenceKind.h"
+#include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
-#include "tools/render/SampleComparison.h"
-#include "tools/render/SeparateRender.h"
-#include "tools/render/Timeline.h"
+#include "tools/render/compare/DifferenceKind.h"
+#include "tools/render/compare/SampleComparison.h"
+#include "tools/render/compare/SeparateRender.h"
+#include "tools/render/midifile/Timeline.h"
 
 #include <algorithm>
 #include <cmath>

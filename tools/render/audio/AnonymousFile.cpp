@@ -1,6 +1,6 @@
-#include "tools/render/AnonymousFile.h"
+#include "tools/render/audio/AnonymousFile.h"
 
-#include "tools/render/WriteAll.h"
+#include "tools/render/audio/WriteAll.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "tools/render/OutputFile.h"
+#include "tools/render/audio/OutputFile.h"
 
-#include "tools/render/Interrupts.h"
-#include "tools/render/StandardStreams.h"
+#include "tools/render/audio/Interrupts.h"
+#include "tools/render/audio/StandardStreams.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/OfflineRender.h"
-#include "tools/render/MidiFile.h"
+#include "tools/render/midifile/MidiFile.h"
 
 #include <cstdint>
 #include <vector>
