@@ -7,9 +7,10 @@
 set -euo pipefail
 
 # binutils' nm and readelf read the built module's tables in its tests; lv2-dev holds the LV2
-# headers the LV2 plug-in is built with, and its tests load it through lilv (liblilv-dev).
+# headers the LV2 plug-in is built with, and its tests load it through lilv (liblilv-dev); groff
+# (groff-base) lays out the tool's manual page as man shows it.
 build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev lv2-dev liblilv-dev)
+    libsndfile1-dev lv2-dev liblilv-dev groff-base)
 # The ARM64 build: Debian's cross compiler (with its binutils) and the target's C library build
 # it, GoogleTest's sources are compiled into it, and qemu's user-mode emulator runs its tests.
 # The LV2 headers of lv2-dev are the same for every processor.
