@@ -27,9 +27,10 @@ test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 go
     wine64 ardour python3 clang-format sox lilv-utils sordi "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian;
-# dpkg-buildpackage also requires build-essential, which a minimal system lacks.
+# dpkg-buildpackage also requires build-essential, which a minimal system lacks. autopkgtest runs
+# the package's own tests (debian/tests), which need lilv-utils too.
 package_packages=(build-essential debhelper dpkg-dev lintian cmake make g++ binutils pkg-config
-    libsndfile1-dev lv2-dev)
+    libsndfile1-dev lv2-dev autopkgtest lilv-utils)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
