@@ -263,8 +263,9 @@ std::string helpText()
     return R"(Usage: quelbor-render [options] input.mid output.wav
        quelbor-render --info [--plugin PATH]
        quelbor-render --list-plugins
-       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail S] input.mid
-       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail S] [input.mid]
+       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] input.mid
+       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [input.mid]
+       quelbor-render -h | --help | --version
 
 Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2) and
 writes the audio to a WAV file. "-" reads the MIDI file from standard input, or
