@@ -6,8 +6,9 @@
 #include "host/Host.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
-#include "tests/lv2/Lv2Runs.h"
+#include "synth/Quelbor.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/Lv2Runs.h"
 #include "tests/support/RenderFrames.h"
 #include "tests/support/SameBits.h"
 #include "tests/support/TableRows.h"
@@ -63,9 +64,10 @@ std::vector<TimedEvent> threeHundredSpread()
     return events;
 }
 
-// 300 events on one frame, the only sounding ones last: they lie beyond the first 255.
+// 300 events on one frame, the only sounding ones last: they lie beyond the first call's.
 std::vector<TimedEvent> threeHundredOnOneFrame()
 {
+    static_assert(Quelbor::kMaxEventsPerCall < 290, "the notes must come in a later call");
     std::vector<TimedEvent> events;
     for (int i = 0; i < 290; ++i)
         events.push_back(midi(100, 0xB0, 1, static_cast<unsigned char>(i & 0x7F)));

@@ -10,7 +10,7 @@
 // - FAKE_PLUGIN_EXITS_ON_LOAD calls exit(0) as its library is loaded, FAKE_PLUGIN_EXITS_MID_RENDER
 //   calls exit(0) in that call;
 // - FAKE_PLUGIN_CRASHES dies of SIGSEGV, FAKE_PLUGIN_ABORTS calls abort();
-// - FAKE_PLUGIN_HANGS logs "hanging", then waits until the log file is removed (for ever
+// - FAKE_PLUGIN_PAUSES logs "hanging", then waits until the log file is removed (for ever
 //   without one), so that a test acts while a render is half-done;
 // - FAKE_PLUGIN_PRINTS writes a line to stdout when opened and in every processing call;
 // - FAKE_PLUGIN_FOUR_OUTPUTS_THEN_ONE declares four outputs, and one from effOpen on;
@@ -131,7 +131,7 @@ void misbehave()
     std::raise(SIGSEGV);
 #elif defined(FAKE_PLUGIN_ABORTS)
     std::abort();
-#elif defined(FAKE_PLUGIN_HANGS)
+#elif defined(FAKE_PLUGIN_PAUSES)
     log("hanging", 0);
     const char* path = std::getenv("QUELBOR_FAKE_PLUGIN_LOG");
     while (path == nullptr || access(path, F_OK) == 0)

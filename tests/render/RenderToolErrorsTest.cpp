@@ -340,7 +340,7 @@ TEST(RenderToolFailure, LeavesNoFileWhenInterrupted)
             if (olderFile)
                 folder.write("out.wav", Bytes(older.begin(), older.end()));
             const std::vector<std::string> before = folder.files();
-            RunningTool tool({"--plugin", FAKE_HANGS_PATH, input, folder.path("out.wav")}, folder);
+            RunningTool tool({"--plugin", FAKE_PAUSES_PATH, input, folder.path("out.wav")}, folder);
             ASSERT_TRUE(waitUntilHanging(log)) << "signal " << signal;
             tool.sendSignal(signal);
             const ToolResult result = tool.finish();

@@ -475,7 +475,7 @@ TEST(RenderToolOutput, PutsTheFileInItsFolderMovedDuringTheRender)
     const std::string log = logFolder.path("calls.log");
     setenv("QUELBOR_FAKE_PLUGIN_LOG", log.c_str(), 1);
     std::filesystem::create_directory(folder.path("wavs"));
-    RunningTool tool({"--plugin", FAKE_HANGS_PATH, "--tail", "0.1", folder.write("in.mid", kMidi),
+    RunningTool tool({"--plugin", FAKE_PAUSES_PATH, "--tail", "0.1", folder.write("in.mid", kMidi),
                       folder.path("wavs/out.wav")},
                      folder);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -25,6 +25,7 @@ pid_t startChildProcess()
     // A crashing plug-in leaves no core file in the user's folder.
     const rlimit noCoreFile{0, 0};
     setrlimit(RLIMIT_CORE, &noCoreFile);
+    // A write over the file-size limit fails, and says so, rather than ending the render.
     std::signal(SIGXFSZ, SIG_IGN);
     return 0;
 }
@@ -45,5 +46,5 @@ std::string endingOfRender(int status, const std::string& pluginPath)
         return pluginPath + ": the render ended by signal " + std::to_string(WTERMSIG(status)) +
                " (" + strsignal(WTERMSIG(status)) + ")";
     return pluginPath + ": the plug-in ended the render with exit status " +
-           std::to_string(WEXITSTATUS(status));
+           std::to_string(WEXITSTATUS(status)) + " before it was complete";
 }
