@@ -344,8 +344,9 @@ TEST(RenderToolOutput, WritesThroughAFileWithOtherHardLinks)
     EXPECT_THAT(folder.files(), ElementsAre("in.mid", "link.wav", "out.wav"));
 }
 
-// Folders where a writable file cannot be replaced by renaming: the file is written through,
-// as cp writes it, and keeps its owner.
+// A writable file that a render cannot replace by renaming without losing what it is (its
+// folder forbids the rename, or the new file cannot take its owner): the file is written
+// through, as cp writes it, and keeps its owner.
 struct UnrenamableFolder
 {
     const char* what;
@@ -360,11 +361,11 @@ void PrintTo(const UnrenamableFolder& folder, std::ostream* out)
     *out << folder.what;
 }
 
-class RenderToolInAFolderThatForbidsRenaming : public ::testing::TestWithParam<UnrenamableFolder>
+class RenderToolOverAFileItCannotReplace : public ::testing::TestWithParam<UnrenamableFolder>
 {
 };
 
-TEST_P(RenderToolInAFolderThatForbidsRenaming, WritesTheFileThrough)
+TEST_P(RenderToolOverAFileItCannotReplace, WritesTheFileThrough)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "runs the tool as another user, which needs root";
@@ -388,10 +389,14 @@ TEST_P(RenderToolInAFolderThatForbidsRenaming, WritesTheFileThrough)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Folders, RenderToolInAFolderThatForbidsRenaming,
-    ::testing::Values(UnrenamableFolder{"ReadOnly", 0555, kNobody, kNobody, 0644},
+    Files, RenderToolOverAFileItCannotReplace,
+    ::testing::Values(UnrenamableFolder{"InAReadOnlyFolder", 0555, kNobody, kNobody, 0644},
                       // As /tmp: another user's file may be written, not replaced.
-                      UnrenamableFolder{"Sticky", 01777, 0, kOtherUser, 0666}),
+                      UnrenamableFolder{"InAStickyFolder", 01777, 0, kOtherUser, 0666},
+                      // The folder lets the file be replaced, but nobody cannot give the new
+                      // file another user's owner and group.
+                      UnrenamableFolder{"OfAnOwnerTheNewFileCannotTake", 0755, kNobody, kOtherUser,
+                                        0666}),
     [](const ::testing::TestParamInfo<UnrenamableFolder>& info) { return info.param.what; });
 
 // A file mounted on its own (a bind mount) cannot be renamed over: it is written through.

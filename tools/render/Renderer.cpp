@@ -2,11 +2,11 @@
 
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/ProgressBar.h"
-#include "tools/render/audio/AnonymousFile.h"
 #include "tools/render/audio/ChildProcess.h"
 #include "tools/render/audio/Interrupts.h"
 #include "tools/render/audio/StandardStreams.h"
 #include "tools/render/audio/WavWriter.h"
+#include "tools/render/audio/WriteAll.h"
 #include "tools/render/midifile/MidiFileReader.h"
 
 #include <algorithm>
@@ -14,8 +14,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <unistd.h>
 
 ChannelLevels::ChannelLevels(int channels)
     : peaks(static_cast<std::size_t>(channels), 0.0),
@@ -127,6 +129,8 @@ std::string levelList(const std::vector<double>& levels)
 // What the child hands back: the outcome, then the report's figures or the failure's message.
 constexpr std::int64_t kRendered = 1;
 constexpr std::int64_t kFailed = 2;
+// Far less than a pipe holds, so the child never waits for its parent to read.
+constexpr std::size_t kLongestFailure = 16384;
 
 RenderReport renderHere(const RenderOptions& options, const Timeline& timeline, std::int64_t frames)
 {
@@ -174,45 +178,50 @@ RenderReport renderHere(const RenderOptions& options, const Timeline& timeline, 
     }
 }
 
-void writeReport(AnonymousFile& result, const RenderReport& report)
+std::string reportMessage(const RenderReport& report)
 {
-    result.writeNumbers({kRendered, report.eventsSent, report.nonFiniteSamples,
-                         report.firstNonFiniteFrame,
-                         static_cast<std::int64_t>(report.peaks.size())});
+    std::string message;
+    appendNumbers(message,
+                  {kRendered, report.eventsSent, report.nonFiniteSamples,
+                   report.firstNonFiniteFrame, static_cast<std::int64_t>(report.peaks.size())});
     for (std::size_t channel = 0; channel < report.peaks.size(); ++channel)
     {
-        result.writeReal(report.peaks[channel]);
-        result.writeReal(report.rmsLevels[channel]);
+        appendReal(message, report.peaks[channel]);
+        appendReal(message, report.rmsLevels[channel]);
     }
+    return message;
 }
 
 // The child's whole life. It ends with _exit, so that nothing of the tool's (buffers, handlers
-// registered with atexit) runs twice.
+// registered with atexit) runs twice. Its outcome fits in the pipe, which its parent reads once
+// it has ended.
 [[noreturn]] void renderAsChild(const RenderOptions& options, const Timeline& timeline,
-                                std::int64_t frames, AnonymousFile& result)
+                                std::int64_t frames, int result)
 {
     int status = 0;
+    std::string message;
     try
     {
-        writeReport(result, renderHere(options, timeline, frames));
+        message = reportMessage(renderHere(options, timeline, frames));
     }
     catch (const std::exception& error)
     {
-        result.writeNumbers({kFailed});
-        result.write(error.what(), std::strlen(error.what()));
+        appendNumbers(message, {kFailed});
+        message += std::string(error.what()).substr(0, kLongestFailure);
         status = 1;
     }
     std::fflush(nullptr);
+    writeAll(result, message.data(), message.size());
     _exit(status);
 }
 
-RenderReport reportOf(AnonymousFile& result, int status, const RenderOptions& options,
+RenderReport reportOf(const std::string& result, int status, const RenderOptions& options,
                       std::int64_t frames)
 {
-    result.rewind();
-    const std::int64_t outcome = result.readNumber();
+    std::size_t at = 0;
+    const std::int64_t outcome = takeNumber(result, at);
     if (outcome == kFailed)
-        throw std::runtime_error(result.contents().substr(sizeof outcome));
+        throw std::runtime_error(result.substr(at));
     if (outcome != kRendered || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     {
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
@@ -224,14 +233,14 @@ RenderReport reportOf(AnonymousFile& result, int status, const RenderOptions& op
     }
     RenderReport report{
         outputName(options.output), frames, options.sampleRate, options.format, {}, {}, 0, 0, 0};
-    report.eventsSent = result.readNumber();
-    report.nonFiniteSamples = result.readNumber();
-    report.firstNonFiniteFrame = result.readNumber();
-    const std::int64_t channels = result.readNumber();
+    report.eventsSent = takeNumber(result, at);
+    report.nonFiniteSamples = takeNumber(result, at);
+    report.firstNonFiniteFrame = takeNumber(result, at);
+    const std::int64_t channels = takeNumber(result, at);
     for (std::int64_t channel = 0; channel < channels; ++channel)
     {
-        report.peaks.push_back(result.readReal());
-        report.rmsLevels.push_back(result.readReal());
+        report.peaks.push_back(takeReal(result, at));
+        report.rmsLevels.push_back(takeReal(result, at));
     }
     return report;
 }
@@ -241,14 +250,21 @@ RenderReport renderMidiFile(const RenderOptions& options)
 {
     const Timeline timeline = readTimeline(options);
     const std::int64_t frames = renderLength(timeline, options);
-    AnonymousFile result;
+    const Pipe result = makePipe();
     const pid_t child = startChildProcess();
     if (child == 0)
-        renderAsChild(options, timeline, frames, result);
+        renderAsChild(options, timeline, frames, result.write);
+    close(result.write);
     forwardInterruptsTo(child);
     const int status = waitForChild(child);
     forwardInterruptsTo(0);
-    return reportOf(result, status, options, frames);
+    // Read once the child has ended: a process the plug-in started may hold the pipe open.
+    std::string message;
+    fcntl(result.read, F_SETFL, O_NONBLOCK);
+    readAvailable(result.read, [&message](const char* bytes, std::size_t count)
+                  { message.append(bytes, count); });
+    close(result.read);
+    return reportOf(message, status, options, frames);
 }
 
 std::string summaryLine(const RenderReport& report)

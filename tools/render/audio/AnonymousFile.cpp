@@ -87,26 +87,3 @@ std::string AnonymousFile::contents()
         text.append(piece, got);
     return text;
 }
-
-void AnonymousFile::writeNumbers(std::initializer_list<std::int64_t> numbers)
-{
-    for (const std::int64_t number : numbers)
-        write(&number, sizeof number);
-}
-
-void AnonymousFile::writeReal(double real)
-{
-    write(&real, sizeof real);
-}
-
-std::int64_t AnonymousFile::readNumber()
-{
-    std::int64_t number = 0;
-    return read(&number, sizeof number) == sizeof number ? number : 0;
-}
-
-double AnonymousFile::readReal()
-{
-    double real = 0.0;
-    return read(&real, sizeof real) == sizeof real ? real : 0.0;
-}

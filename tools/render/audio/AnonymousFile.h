@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <initializer_list>
 #include <string>
 
 class AnonymousFile
@@ -31,13 +29,6 @@ public:
     void rewind();
     // From the beginning to the end.
     std::string contents();
-
-    // Figures a child process hands its parent, in this machine's own form: written in order,
-    // read back in the same order; a read past the end gives 0.
-    void writeNumbers(std::initializer_list<std::int64_t> numbers);
-    void writeReal(double real);
-    std::int64_t readNumber();
-    double readReal();
 
 private:
     int fileDescriptor = -1;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -47,4 +48,58 @@ std::string endingOfRender(int status, const std::string& pluginPath)
                " (" + strsignal(WTERMSIG(status)) + ")";
     return pluginPath + ": the plug-in ended the render with exit status " +
            std::to_string(WEXITSTATUS(status)) + " before it was complete";
+}
+
+Pipe makePipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot start a render: ") + std::strerror(errno));
+    return Pipe{ends[0], ends[1]};
+}
+
+bool readAvailable(int descriptor, const std::function<void(const char*, std::size_t)>& take)
+{
+    char piece[4096];
+    for (;;)
+    {
+        const ssize_t got = read(descriptor, piece, sizeof piece);
+        if (got > 0)
+        {
+            take(piece, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+void appendNumbers(std::string& message, std::initializer_list<std::int64_t> numbers)
+{
+    for (const std::int64_t number : numbers)
+        message.append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+void appendReal(std::string& message, double real)
+{
+    message.append(reinterpret_cast<const char*>(&real), sizeof real);
+}
+
+std::int64_t takeNumber(const std::string& message, std::size_t& at)
+{
+    std::int64_t number = 0;
+    if (at + sizeof number <= message.size())
+        std::memcpy(&number, message.data() + at, sizeof number);
+    at += sizeof number;
+    return number;
+}
+
+double takeReal(const std::string& message, std::size_t& at)
+{
+    double real = 0.0;
+    if (at + sizeof real <= message.size())
+        std::memcpy(&real, message.data() + at, sizeof real);
+    at += sizeof real;
+    return real;
 }

@@ -254,6 +254,11 @@ void OutputFile::openUnnamed()
         if (fileDescriptor < 0 && errno != EEXIST)
         {
             namedTemporary.clear();
+            if (way == Way::Replacing && folderRefusesNewFiles(errno))
+            {
+                writeThroughExisting();
+                return;
+            }
             fail();
         }
     }

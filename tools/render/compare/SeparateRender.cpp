@@ -62,12 +62,6 @@ private:
     std::vector<float> piece;
 };
 
-void appendNumbers(std::string& message, std::initializer_list<std::int64_t> numbers)
-{
-    for (const std::int64_t number : numbers)
-        message.append(reinterpret_cast<const char*>(&number), sizeof number);
-}
-
 double peakOf(const ChannelLevels& levels)
 {
     double peak = 0.0;
@@ -117,20 +111,6 @@ std::string render(const RenderRequest& request, AnonymousFile& samples)
     return renderedMessage(outputs, stats.eventsSent, initialDelay, levels, blocks);
 }
 
-struct Pipe
-{
-    int read = -1;
-    int write = -1;
-};
-
-Pipe makePipe()
-{
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("cannot start a render: ") + std::strerror(errno));
-    return Pipe{ends[0], ends[1]};
-}
-
 // The child's whole life, in a process group of its own so that whatever the plug-in starts
 // ends with it. It ends with _exit, so that nothing of the tool's (buffers, handlers registered
 // with atexit) runs twice.
@@ -167,39 +147,12 @@ struct Running
     std::string resultBytes;
 };
 
-// Reads what is there without waiting; false once the writer has closed its end.
-bool readAvailable(int descriptor, const std::function<void(const char*, std::size_t)>& take)
-{
-    char piece[4096];
-    for (;;)
-    {
-        const ssize_t got = read(descriptor, piece, sizeof piece);
-        if (got > 0)
-        {
-            take(piece, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-}
-
 void readFrom(Running& child, SeparateRender& render)
 {
     readAvailable(child.result, [&](const char* bytes, std::size_t count)
                   { child.resultBytes.append(bytes, count); });
     readAvailable(child.pluginOutput, [&](const char* bytes, std::size_t count)
                   { render.pluginOutput.add(bytes, count); });
-}
-
-std::int64_t takeNumber(const std::string& bytes, std::size_t& at)
-{
-    std::int64_t number = 0;
-    if (at + sizeof number <= bytes.size())
-        std::memcpy(&number, bytes.data() + at, sizeof number);
-    at += sizeof number;
-    return number;
 }
 
 // Fills in the outcome from the child's result and how it ended.
