@@ -128,6 +128,8 @@ void misbehave()
 #if defined(FAKE_PLUGIN_EXITS_MID_RENDER)
     std::exit(0);
 #elif defined(FAKE_PLUGIN_CRASHES)
+    // A sanitizer's handler would report the crash and exit instead.
+    std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
 #elif defined(FAKE_PLUGIN_ABORTS)
     std::abort();
