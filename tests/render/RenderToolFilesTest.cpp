@@ -296,6 +296,45 @@ TEST(RenderToolOutput, RefusesAWriteProtectedFile)
     EXPECT_THAT(folder.files(), ElementsAre("in.mid", "out.wav"));
 }
 
+// Root may write any file, as with cp: a write-protected file is replaced, and stays so.
+TEST(RenderToolOutput, ReplacesAWriteProtectedFileAsRoot)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root's own rule";
+    TempFolder folder;
+    const std::string output = folder.write("out.wav", {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(output.c_str(), 0444), 0);
+    const ToolResult result =
+        runTool(renderArguments(folder.write("in.mid", kMidi), output), folder);
+    EXPECT_EQ(result.exitCode, kExitSuccess) << result.err;
+    EXPECT_EQ(contentsOf(output), referenceWav());
+    EXPECT_EQ(statusOf(output).st_mode & 07777, 0444u);
+}
+
+// A new file in a folder that takes none is refused before the render, with the folder as the
+// cause.
+TEST(RenderToolOutput, RefusesANewFileInAFolderThatTakesNone)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "runs the tool as another user, which needs root";
+    TempFolder folder;
+    const std::string input = folder.write("in.mid", kMidi);
+    ASSERT_EQ(chmod(folder.path("").c_str(), 0755), 0);
+    const std::string wavs = folder.path("wavs");
+    std::filesystem::create_directory(wavs);
+    ASSERT_EQ(chown(wavs.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(wavs.c_str(), 0555), 0);
+    const std::string output = wavs + "/new.wav";
+    const ToolResult result = runToolAs(kNobody, renderArguments(input, output), folder);
+
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    EXPECT_THAT(linesOf(result.err), ElementsAre("quelbor-render: " + output +
+                                                 ": cannot write: Permission denied (the "
+                                                 "folder " +
+                                                 wavs + " takes no new file)"));
+    EXPECT_THAT(TempFolder::filesIn(wavs), IsEmpty());
+}
+
 // As cp and install keep them: root replacing another user's file does not take it over.
 TEST(RenderToolOutput, KeepsTheOwnerGroupModeAndAttributesOfTheFileItReplaces)
 {
