@@ -1,5 +1,6 @@
 // Time per 512-frame block: the plug-in through its module and linked in, against the bare
-// loop with the same sounding voices, and the LV2 build's run() against the module. The ratios are
+// loop with the same sounding voices, and the LV2 build's run() and the CLAP build's process()
+// against the module. The ratios are
 // printed after the runs; instruction counts, which do not move with machine load, come from
 // instruction-ratios.sh.
 #include "bench/BlockCases.h"
@@ -60,6 +61,12 @@ void lv2Blocks(benchmark::State& state, BlockCase blockCase)
     renderBlocks(state, plugin);
 }
 
+void clapBlocks(benchmark::State& state, BlockCase blockCase)
+{
+    ClapBlocks plugin(blockCase);
+    renderBlocks(state, plugin);
+}
+
 void bareBlocks(benchmark::State& state, BlockCase blockCase)
 {
     BareBlocks bare(blockCase);
@@ -96,6 +103,9 @@ void registerBenchmarks()
             const BlockCase blockCase{voices, events};
             benchmark::RegisterBenchmark(blockName("lv2", blockCase).c_str(), lv2Blocks, blockCase)
                 ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(blockName("clap", blockCase).c_str(), clapBlocks,
+                                         blockCase)
+                ->Unit(benchmark::kMicrosecond);
         }
         const BlockCase bareCase{voices, 0};
         benchmark::RegisterBenchmark(blockName("bare", bareCase).c_str(), bareBlocks, bareCase)
@@ -129,7 +139,7 @@ public:
         out << "\nTime ratios per block (plug-in / bare loop with the same voices; the goals are "
                "on instructions, see instruction-ratios.sh)\n"
             << "voices   module  +255 ev  events/none   linked  +255 ev  events/none"
-               "   lv2/module  +255 ev\n";
+               "   lv2/module  +255 ev  clap/module  +255 ev\n";
         for (const int voices : kVoiceCounts)
         {
             const std::string bare = blockName("bare", {voices, 0});
@@ -141,10 +151,13 @@ public:
                 out << std::setw(9) << ratio(none, bare) << std::setw(9) << ratio(busy, bare)
                     << std::setw(13) << ratio(busy, none);
             }
-            for (const int events : kEventCounts)
-                out << std::setw(events == 0 ? 13 : 9)
-                    << ratio(blockName("lv2", {voices, events}),
-                             blockName("module", {voices, events}));
+            for (const char* format : {"lv2", "clap"})
+            {
+                for (const int events : kEventCounts)
+                    out << std::setw(events == 0 ? 13 : 9)
+                        << ratio(blockName(format, {voices, events}),
+                                 blockName("module", {voices, events}));
+            }
             out << '\n';
         }
         out << "0 voices through the module: " << nanosecondsPerFrame(blockName("module", {0, 0}))

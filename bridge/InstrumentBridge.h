@@ -13,7 +13,9 @@
 #include "synth/Quelbor.h"
 #include "vst/VstInterface.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 class AudioEffect;
 
@@ -54,8 +56,19 @@ public:
     // A message of 1 to kMaxMidiBytes bytes at `frame` of the block; a longer or empty one, or
     // system exclusive, is skipped. A frame before the previous message's is taken as that one's,
     // and one past the block's end as the end: applied after the block's last frame, so it takes
-    // effect from the next block on rather than being lost.
-    void addMidi(std::int64_t frame, const std::uint8_t* bytes, std::uint32_t size);
+    // effect from the next block on rather than being lost. Defined here, with queue, so that each
+    // format's event loop inlines it: as a call it cost a sixth of the wrapper's work per event.
+    void addMidi(std::int64_t frame, const std::uint8_t* bytes, std::uint32_t size)
+    {
+        if (size == 0 || size > kMaxMidiBytes || bytes[0] == 0xF0)
+            return;
+        lastFrame = std::clamp(frame, lastFrame, blockEnd);
+        // The instrument takes a limited number of events per call, at offsets it can count: a
+        // part that has either limit ends where this event begins the next one.
+        if (part.list.numEvents == kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
+            renderPartUntil(lastFrame);
+        queue(lastFrame - partStart, bytes, size);
+    }
     void endBlock();
 
     AEffect* effect() const { return instrument; }
@@ -70,8 +83,18 @@ private:
         VstMidiEvent records[kEventsPerCall];
     };
 
+    // The longest part one processReplacing call renders: its frame count is a signed 32-bit
+    // number, and the formats' are wider or unsigned.
+    static constexpr std::int64_t kMaxPartFrames = std::numeric_limits<VstInt32>::max();
+
     VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
-    void queue(std::int64_t offset, const std::uint8_t* bytes, std::uint32_t size);
+    void queue(std::int64_t offset, const std::uint8_t* bytes, std::uint32_t size)
+    {
+        VstMidiEvent& record = part.records[part.list.numEvents++];
+        record.deltaFrames = static_cast<VstInt32>(offset);
+        for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
+            record.midiData[i] = static_cast<char>(i < size ? bytes[i] : 0);
+    }
     // Hands the queued events over and renders the block's frames [partStart, end).
     void renderPartUntil(std::int64_t end);
 

@@ -69,20 +69,22 @@ ClapEventList::ClapEventList()
     list.ctx = this;
     list.size = [](const clap_input_events* self)
     { return static_cast<const ClapEventList*>(self->ctx)->size(); };
-    list.get = [](const clap_input_events* self, std::uint32_t index) -> const clap_event_header*
-    {
-        const auto& events = static_cast<const ClapEventList*>(self->ctx)->events;
-        if (index >= events.size())
-            return nullptr;
-        return reinterpret_cast<const clap_event_header*>(events[index].data());
-    };
+    list.get = [](const clap_input_events* self, std::uint32_t index)
+    { return static_cast<const ClapEventList*>(self->ctx)->get(index); };
 }
 
 void ClapEventList::addBytes(const clap_event_header* event, std::uint32_t size)
 {
-    std::vector<std::uint64_t> units((size + 7) / 8);
-    std::memcpy(units.data(), event, size);
-    events.push_back(std::move(units));
+    starts.push_back(units.size());
+    units.resize(units.size() + (size + 7) / 8);
+    std::memcpy(units.data() + starts.back(), event, size);
+}
+
+const clap_event_header* ClapEventList::get(std::uint32_t index) const
+{
+    if (index >= starts.size())
+        return nullptr;
+    return reinterpret_cast<const clap_event_header*>(units.data() + starts[index]);
 }
 
 const clap_output_events* ignoredOutputEvents()

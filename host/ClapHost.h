@@ -67,13 +67,18 @@ public:
         addBytes(&event.header, event.header.size);
     }
     void addBytes(const clap_event_header* event, std::uint32_t size);
-    std::uint32_t size() const { return static_cast<std::uint32_t>(events.size()); }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(starts.size()); }
+    // The event at `index`, or null past the end.
+    const clap_event_header* get(std::uint32_t index) const;
 
     const clap_input_events* inputs() const { return &list; }
 
 private:
-    // 8-byte units keep every record aligned as its doubles and pointers need.
-    std::vector<std::vector<std::uint64_t>> events;
+    // One array for every record, as hosts keep them, so that reading one costs the plug-in's
+    // process() little more than an index: 8-byte units keep each record aligned as its doubles
+    // and pointers need, and starts counts in those units.
+    std::vector<std::uint64_t> units;
+    std::vector<std::size_t> starts;
     clap_input_events list;
 };
 

@@ -44,12 +44,15 @@ while IFS= read -r -d '' file; do
     ! zgrep -qaF -- "$top" "$file" || fail "${file#"$root"} names the build folder $top"
 done < <(find "$root" -type f -print0)
 
+# check_module FOLDER EXPORTS [FILE NAME]
 check_module() {
-    cmake -DMODULE="$root/$1/Quelbor.so" -DBUILD_DIR="$root/$1" -DEXPORTS="$2" -DNM=nm \
-        -DREADELF=readelf -P tests/plugin/CheckModule.cmake
+    local name=${3:-Quelbor.so}
+    cmake -DMODULE="$root/$1/$name" -DBUILD_DIR="$root/$1" -DEXPORTS="$2" -DNAME="$name" \
+        -DNM=nm -DREADELF=readelf -P tests/plugin/CheckModule.cmake
 }
 check_module usr/lib/vst VSTPluginMain,main
 check_module usr/lib/lv2/Quelbor.lv2 lv2_descriptor
+check_module usr/lib/clap clap_entry Quelbor.clap
 
 tool=$root/usr/bin/quelbor-render
 "$tool" --info | grep -xF "plug-in:     $root/usr/lib/vst/Quelbor.so" >/dev/null ||
