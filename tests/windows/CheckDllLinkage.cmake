@@ -1,10 +1,15 @@
-# Checks the built DLL with the mingw objdump: it exports VSTPluginMain and main and nothing
-# else, and imports only from DLLs every Windows system has, so it loads without a runtime
-# installed beside it.
-#   cmake -DOBJDUMP=<objdump> -DDLL=<Quelbor.dll> -P CheckDllLinkage.cmake
+# Checks a built DLL with the mingw objdump: it exports its entry symbols (EXPORTS, by default the
+# VST 2.4 module's VSTPluginMain and main) and nothing else, and imports only from DLLs every
+# Windows system has, so it loads without a runtime installed beside it.
+#   cmake -DOBJDUMP=<objdump> -DDLL=<Quelbor.dll> [-DEXPORTS=<symbol>[,<symbol>...]]
+#         -P CheckDllLinkage.cmake
 cmake_minimum_required(VERSION 3.18)
 
-set(expected_exports VSTPluginMain main)
+if(EXPORTS)
+    string(REPLACE "," ";" expected_exports "${EXPORTS}")
+else()
+    set(expected_exports VSTPluginMain main)
+endif()
 set(system_dlls KERNEL32.dll msvcrt.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
