@@ -10,6 +10,7 @@
 // object.
 #pragma once
 
+#include "bridge/NoteEvents.h"
 #include "synth/Quelbor.h"
 #include "vst/VstInterface.h"
 
@@ -56,19 +57,10 @@ public:
     // A message of 1 to kMaxMidiBytes bytes at `frame` of the block; a longer or empty one, or
     // system exclusive, is skipped. A frame before the previous message's is taken as that one's,
     // and one past the block's end as the end: applied after the block's last frame, so it takes
-    // effect from the next block on rather than being lost. Defined here, with queue, so that each
-    // format's event loop inlines it: as a call it cost a sixth of the wrapper's work per event.
-    void addMidi(std::int64_t frame, const std::uint8_t* bytes, std::uint32_t size)
-    {
-        if (size == 0 || size > kMaxMidiBytes || bytes[0] == 0xF0)
-            return;
-        lastFrame = std::clamp(frame, lastFrame, blockEnd);
-        // The instrument takes a limited number of events per call, at offsets it can count: a
-        // part that has either limit ends where this event begins the next one.
-        if (part.list.numEvents == kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
-            renderPartUntil(lastFrame);
-        queue(lastFrame - partStart, bytes, size);
-    }
+    // effect from the next block on rather than being lost.
+    void addMidi(std::int64_t frame, const std::uint8_t* bytes, std::uint32_t size);
+    // A message made by bridge/NoteEvents.h, placed as above; one of no bytes is skipped.
+    void addMidi(std::int64_t frame, const MidiMessage& message);
     void endBlock();
 
     AEffect* effect() const { return instrument; }
@@ -88,13 +80,11 @@ private:
     static constexpr std::int64_t kMaxPartFrames = std::numeric_limits<VstInt32>::max();
 
     VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
-    void queue(std::int64_t offset, const std::uint8_t* bytes, std::uint32_t size)
-    {
-        VstMidiEvent& record = part.records[part.list.numEvents++];
-        record.deltaFrames = static_cast<VstInt32>(offset);
-        for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
-            record.midiData[i] = static_cast<char>(i < size ? bytes[i] : 0);
-    }
+    // Clamps `frame` as addMidi says, renders the part before it when the part is full or as long
+    // as one call renders, and returns the frame's offset in the part the event joins.
+    std::int64_t placeEvent(std::int64_t frame);
+    // The next record of the part, for an event at `offset`.
+    VstMidiEvent& nextRecord(std::int64_t offset);
     // Hands the queued events over and renders the block's frames [partStart, end).
     void renderPartUntil(std::int64_t end);
 
@@ -105,3 +95,42 @@ private:
     std::int64_t lastFrame = 0;
     EventPart part;
 };
+
+// addMidi runs for every event a host sends, so it is defined here, where each wrapper's event
+// loop can inline it; only the rendering of a full part is a call.
+inline void InstrumentBridge::addMidi(std::int64_t frame, const std::uint8_t* bytes,
+                                      std::uint32_t size)
+{
+    if (size == 0 || size > kMaxMidiBytes || bytes[0] == 0xF0)
+        return;
+    VstMidiEvent& record = nextRecord(placeEvent(frame));
+    for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
+        record.midiData[i] = static_cast<char>(i < size ? bytes[i] : 0);
+}
+
+// Its bytes past `size` are 0 already.
+inline void InstrumentBridge::addMidi(std::int64_t frame, const MidiMessage& message)
+{
+    if (message.size == 0)
+        return;
+    VstMidiEvent& record = nextRecord(placeEvent(frame));
+    for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
+        record.midiData[i] = static_cast<char>(message.bytes[i]);
+}
+
+inline std::int64_t InstrumentBridge::placeEvent(std::int64_t frame)
+{
+    lastFrame = std::clamp(frame, lastFrame, blockEnd);
+    // The instrument takes a limited number of events per call, at offsets it can count: a part
+    // that has either limit ends where this event begins the next one.
+    if (part.list.numEvents == kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
+        renderPartUntil(lastFrame);
+    return lastFrame - partStart;
+}
+
+inline VstMidiEvent& InstrumentBridge::nextRecord(std::int64_t offset)
+{
+    VstMidiEvent& record = part.records[part.list.numEvents++];
+    record.deltaFrames = static_cast<VstInt32>(offset);
+    return record;
+}

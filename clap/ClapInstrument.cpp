@@ -179,8 +179,7 @@ void ClapInstrument::applyNote(const clap_event_note& note)
     {
     case CLAP_EVENT_NOTE_ON:
     {
-        const MidiMessage message = noteOnMessage(note.channel, note.key, note.velocity);
-        instrument.addMidi(note.header.time, message.bytes, message.size);
+        instrument.addMidi(note.header.time, noteOnMessage(note.channel, note.key, note.velocity));
         return;
     }
     case CLAP_EVENT_NOTE_OFF:
@@ -200,8 +199,7 @@ void ClapInstrument::releaseNotes(const clap_event_note& note, double velocity)
     {
         for (int key = keys.first; key <= keys.last; ++key)
         {
-            const MidiMessage message = noteOffMessage(channel, key, velocity);
-            instrument.addMidi(note.header.time, message.bytes, message.size);
+            instrument.addMidi(note.header.time, noteOffMessage(channel, key, velocity));
         }
     }
 }

@@ -4,7 +4,7 @@
 #   cmake -DBUILD_DIR=<build folder> -DHOME=<a fresh home folder> -DMODULE=<the built Quelbor.clap>
 #         -P InstallForOneUser.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../support/InstallForOneUser.cmake)
-quelbor_install_for_one_user()
+install_for_one_user(${BUILD_DIR} ${HOME})
 set(installed ${HOME}/.local/lib/clap/Quelbor.clap)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${MODULE} ${installed}
     RESULT_VARIABLE different)

@@ -5,7 +5,7 @@
 #   cmake -DBUILD_DIR=<build folder> -DHOME=<a fresh home folder> -DLV2INFO=<lv2info> -DURI=<uri>
 #         -P InstallBundle.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../support/InstallForOneUser.cmake)
-quelbor_install_for_one_user()
+install_for_one_user(${BUILD_DIR} ${HOME})
 set(bundle ${HOME}/.local/lib/lv2/Quelbor.lv2)
 file(GLOB installed RELATIVE ${bundle} ${bundle}/*)
 list(SORT installed)

@@ -1,9 +1,8 @@
-# Included by the install tests: `cmake --install` of the build folder BUILD_DIR for one user,
-# into the fresh home folder HOME (a folder of the test's own, emptied first), with the prefix
-# the README shows, ~/.local.
-function(quelbor_install_for_one_user)
-    file(REMOVE_RECURSE ${HOME})
-    execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${HOME}/.local
+# For the install tests' scripts (cmake -P): `cmake --install` of the build folder `build_dir` into
+# `home`/.local, as the README shows it for one user, in a home folder made fresh for it.
+function(install_for_one_user build_dir home)
+    file(REMOVE_RECURSE ${home})
+    execute_process(COMMAND ${CMAKE_COMMAND} --install ${build_dir} --prefix ${home}/.local
         OUTPUT_QUIET RESULT_VARIABLE failed)
     if(failed)
         message(FATAL_ERROR "cmake --install failed")

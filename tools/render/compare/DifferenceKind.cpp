@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -13,46 +14,56 @@ constexpr double kLeastNoteSize = 1e-3;
 // per block scales the sound the other render has, so the two correlate fully.
 constexpr double kLevelChange = 0.9;
 
-bool beforeTheFirstEventOfItsBlock(std::int64_t frame, const BlockLayout& layout,
+bool beforeTheFirstEventOfItsBlock(std::int64_t frame, const BlockRuns& blocks,
                                    const std::vector<TimedEvent>& events)
 {
-    const Block block = layout.blockAt(frame);
+    const BlockSpan block = blocks.blockAt(frame);
     const auto firstAfterStart = firstEventFrom(events, block.start + 1);
     return firstAfterStart != events.end() && firstAfterStart->frame < block.start + block.frames &&
            firstAfterStart->frame > frame;
 }
 
-// The most events any block of the render carried.
-std::ptrdiff_t mostEventsInABlock(const BlockLayout& layout, const std::vector<TimedEvent>& events)
+// The most events any block of the render carried among those of [start, end): a frame crowded
+// with events elsewhere in the file says nothing of an event limit here.
+std::ptrdiff_t mostEventsInABlock(const BlockRuns& blocks, const std::vector<TimedEvent>& events,
+                                  std::int64_t start, std::int64_t end)
 {
     std::ptrdiff_t most = 0;
-    for (auto event = events.begin(); event != events.end();)
+    for (auto event = firstEventFrom(events, start); event != events.end() && event->frame < end;)
     {
-        const Block block = layout.blockAt(event->frame);
-        const auto end = firstEventFrom(events, block.start + block.frames);
-        most = std::max(most, end - event);
-        event = end;
+        const BlockSpan block = blocks.blockAt(event->frame);
+        const auto next = firstEventFrom(events, block.start + block.frames);
+        most = std::max(most, next - event);
+        event = next;
     }
     return most;
 }
 
 // Where, among the events its block carried, came the last event at or before `frame`; -1
 // when the block carried none before it.
-std::ptrdiff_t placeInItsBlock(std::int64_t frame, const BlockLayout& layout,
+std::ptrdiff_t placeInItsBlock(std::int64_t frame, const BlockRuns& blocks,
                                const std::vector<TimedEvent>& events)
 {
-    const Block block = layout.blockAt(frame);
+    const BlockSpan block = blocks.blockAt(frame);
     const auto first = firstEventFrom(events, block.start);
     return firstEventFrom(events, frame + 1) - first - 1;
 }
 
-// The difference begins at an event that one render got later in a block's list than any
-// block of the other render carried, as when an instrument keeps a number of events per call.
-bool beginsPastAnEventLimit(std::int64_t frame, const BlockLayout& first, const BlockLayout& second,
+// The difference begins at an event that one render got later in a block's list than any block
+// of the other render carried over the same frames, as when an instrument keeps a number of
+// events per call.
+bool beginsPastAnEventLimit(std::int64_t frame, const BlockRuns& first, const BlockRuns& second,
                             const std::vector<TimedEvent>& events)
 {
-    return placeInItsBlock(frame, first, events) >= mostEventsInABlock(second, events) ||
-           placeInItsBlock(frame, second, events) >= mostEventsInABlock(first, events);
+    for (const auto& [later, other] : {std::pair{&first, &second}, std::pair{&second, &first}})
+    {
+        const BlockSpan block = later->blockAt(frame);
+        const std::ptrdiff_t place = placeInItsBlock(frame, *later, events);
+        if (place > 0 &&
+            place >= mostEventsInABlock(*other, events, block.start, block.start + block.frames))
+            return true;
+    }
+    return false;
 }
 
 bool changesOnlyTheLevel(const RenderDifference& difference)
@@ -63,8 +74,8 @@ bool changesOnlyTheLevel(const RenderDifference& difference)
     return product * product >= kLevelChange * window.differenceEnergy * window.energy[quieter];
 }
 
-bool looksLikeDroppedEvents(const RenderDifference& difference, const BlockLayout& first,
-                            const BlockLayout& second, const std::vector<TimedEvent>& events)
+bool looksLikeDroppedEvents(const RenderDifference& difference, const BlockRuns& first,
+                            const BlockRuns& second, const std::vector<TimedEvent>& events)
 {
     return difference.window.largest >= kLeastNoteSize * difference.peak &&
            !changesOnlyTheLevel(difference) &&
@@ -72,10 +83,10 @@ bool looksLikeDroppedEvents(const RenderDifference& difference, const BlockLayou
 }
 } // namespace
 
-DifferenceKind kindOf(const RenderDifference& difference, const BlockLayout& first,
-                      const BlockLayout& second, const std::vector<TimedEvent>& events)
+DifferenceKind kindOf(const RenderDifference& difference, const BlockRuns& first,
+                      const BlockRuns& second, const std::vector<TimedEvent>& events)
 {
-    for (const BlockLayout* layout : {&first, &second})
+    for (const BlockRuns* layout : {&first, &second})
         if (beforeTheFirstEventOfItsBlock(difference.firstFrame, *layout, events))
             return DifferenceKind::NotesMovedToBlockStarts;
     if (looksLikeDroppedEvents(difference, first, second, events))

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/OfflineRender.h"
-#include "tools/render/compare/BlockLayout.h"
+#include "tools/render/compare/BlockRuns.h"
 #include "tools/render/compare/SampleComparison.h"
 
 #include <vector>
@@ -24,8 +24,8 @@ enum class DifferenceKind
 };
 
 // `events` in time order, as rendered; `first` and `second` the blocks of the two renders.
-DifferenceKind kindOf(const RenderDifference& difference, const BlockLayout& first,
-                      const BlockLayout& second, const std::vector<TimedEvent>& events);
+DifferenceKind kindOf(const RenderDifference& difference, const BlockRuns& first,
+                      const BlockRuns& second, const std::vector<TimedEvent>& events);
 
 // "notes moved to block starts", "dropped events", "other differences"
 const char* kindName(DifferenceKind kind);

@@ -86,34 +86,63 @@ MidiFileEvent readEvent(ByteCursor& track, std::int64_t& tick, unsigned char& ru
     return event;
 }
 
-} // namespace
-
-TrackRead readTrack(const std::vector<unsigned char>& bytes, ByteRegion region,
-                    const std::string& name)
+// The tick and the running status after the last whole event.
+struct TrackPosition
 {
-    ByteCursor track(bytes, region.begin, region.end, name,
-                     "the track ends in the middle of an event");
-    TrackRead result{{}, TrackEnding::EventsEnd, region.begin, {}};
     std::int64_t tick = 0;
     unsigned char runningStatus = 0;
+};
+
+// Whole events from the cursor onto `events`, until one of the endings a cursor can meet.
+TrackEnd readEvents(ByteCursor& track, TrackPosition& position, std::vector<MidiFileEvent>& events)
+{
+    TrackEnd stop{TrackEnding::EventsEnd, track.offset(), events.size(), {}};
     while (!track.onlyZerosLeft())
     {
+        TrackPosition next = position;
         try
         {
-            result.track.events.push_back(readEvent(track, tick, runningStatus));
+            events.push_back(readEvent(track, next.tick, next.runningStatus));
         }
         catch (const RegionEnded& ended)
         {
-            result.ending = TrackEnding::CutMidEvent;
-            result.cut = ended.what();
-            return result;
+            stop.ending = TrackEnding::CutMidEvent;
+            stop.problem = ended.what();
+            return stop;
         }
-        result.end = track.offset();
-        if (result.track.events.back().isMeta(kMetaEndOfTrack))
+        position = next;
+        stop.end = track.offset();
+        stop.eventCount = events.size();
+        if (events.back().isMeta(kMetaEndOfTrack))
         {
-            result.ending = TrackEnding::EndOfTrack;
-            return result;
+            stop.ending = TrackEnding::EndOfTrack;
+            return stop;
         }
     }
-    return result;
+    return stop;
+}
+} // namespace
+
+TrackRead readTrack(const std::vector<unsigned char>& bytes, ByteRegion chunk,
+                    std::size_t readableEnd, const std::string& name)
+{
+    const char* endedEarly = "the track ends in the middle of an event";
+    TrackRead read;
+    TrackPosition position;
+    ByteCursor inChunk(bytes, chunk.begin, chunk.end, name, endedEarly);
+    read.inChunk = readEvents(inChunk, position, read.events);
+    read.readOn = read.inChunk;
+    if (read.inChunk.ending == TrackEnding::EndOfTrack || readableEnd <= chunk.end)
+        return read;
+    ByteCursor pastTheChunk(bytes, read.inChunk.end, readableEnd, name, endedEarly);
+    try
+    {
+        read.readOn = readEvents(pastTheChunk, position, read.events);
+    }
+    catch (const MidiFileError& notEvents)
+    {
+        read.readOn = TrackEnd{TrackEnding::NotEvents, read.inChunk.end, read.inChunk.eventCount,
+                               notEvents.what()};
+    }
+    return read;
 }

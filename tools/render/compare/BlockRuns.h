@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-struct Block
+// One block of a render: its first frame and its length in frames.
+struct BlockSpan
 {
     std::int64_t start;
     std::int64_t frames;
@@ -17,18 +18,18 @@ struct BlockRun
     std::int64_t frames; // the length of each block of the run
 };
 
-class BlockLayout
+class BlockRuns
 {
 public:
-    BlockLayout() = default;
-    explicit BlockLayout(std::vector<BlockRun> runs) : blockRuns(std::move(runs)) {}
+    BlockRuns() = default;
+    explicit BlockRuns(std::vector<BlockRun> runs) : blockRuns(std::move(runs)) {}
 
     // The next block, starting where the one before ended. Blocks of no frames hold no frame
     // and are not kept.
     void add(std::int64_t start, std::int64_t frames);
 
     // The block that holds `frame`, which must lie within the blocks added.
-    Block blockAt(std::int64_t frame) const;
+    BlockSpan blockAt(std::int64_t frame) const;
 
     const std::vector<BlockRun>& runs() const { return blockRuns; }
 

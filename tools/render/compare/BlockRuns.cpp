@@ -1,14 +1,14 @@
-#include "tools/render/compare/BlockLayout.h"
+#include "tools/render/compare/BlockRuns.h"
 
 #include <algorithm>
 
-void BlockLayout::add(std::int64_t start, std::int64_t frames)
+void BlockRuns::add(std::int64_t start, std::int64_t frames)
 {
     if (frames > 0 && (blockRuns.empty() || blockRuns.back().frames != frames))
         blockRuns.push_back(BlockRun{start, frames});
 }
 
-Block BlockLayout::blockAt(std::int64_t frame) const
+BlockSpan BlockRuns::blockAt(std::int64_t frame) const
 {
     const auto after = std::upper_bound(blockRuns.begin(), blockRuns.end(), frame,
                                         [](std::int64_t wanted, const BlockRun& run)
@@ -16,5 +16,5 @@ Block BlockLayout::blockAt(std::int64_t frame) const
     const BlockRun& run = *(after - 1);
     const std::int64_t start = run.start + (frame - run.start) / run.frames * run.frames;
     const std::int64_t runEnd = after == blockRuns.end() ? start + run.frames : after->start;
-    return Block{start, std::min(run.frames, runEnd - start)};
+    return BlockSpan{start, std::min(run.frames, runEnd - start)};
 }

@@ -1,4 +1,4 @@
-#include "tests/lv2/Lv2Runs.h"
+#include "tests/support/Lv2Runs.h"
 
 #include <algorithm>
 #include <limits>
