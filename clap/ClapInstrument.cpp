@@ -138,10 +138,9 @@ void ClapInstrument::applyEvents(const clap_input_events* events)
     }
 }
 
-// MIDI and notes are applied at their frame, in list order, where the bridge places them: an
-// event earlier than the one before it at that one's frame, one past the block at its end. Other
-// spaces, events too short for their type and every other type (system exclusive, MIDI 2.0,
-// parameters, transport, note expressions) are skipped: the instrument has no use for them.
+// Every other type carries what the instrument has no use for (it has no parameters, follows no
+// transport, takes no expression) or would skip anyway (system exclusive); MIDI 2.0 reaches it
+// only from a host that ignores the dialects the note port declares.
 void ClapInstrument::applyEvent(const clap_event_header& header)
 {
     if (header.space_id != CLAP_CORE_EVENT_SPACE_ID)
@@ -178,10 +177,8 @@ void ClapInstrument::applyNote(const clap_event_note& note)
     switch (note.header.type)
     {
     case CLAP_EVENT_NOTE_ON:
-    {
         instrument.addMidi(note.header.time, noteOnMessage(note.channel, note.key, note.velocity));
         return;
-    }
     case CLAP_EVENT_NOTE_OFF:
         releaseNotes(note, note.velocity);
         return;

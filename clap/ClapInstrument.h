@@ -46,11 +46,15 @@ public:
     // instance; nothing while deactivated, since activate starts from there anyway.
     void reset();
     // Renders `process->frames_count` frames into the one output port's two channels, every
-    // event of the input list applied at its frame in list order (see ClapInstrument.cpp for how
-    // each type is taken). CLAP_PROCESS_CONTINUE, or CLAP_PROCESS_ERROR with nothing written when
-    // deactivated or when the block carries frames but not one port of two 32-bit channels. A
-    // block of 0 frames needs no buffers and applies its events. A null event list is an empty
-    // one.
+    // event of the input list applied at its frame (header.time) in list order, placed as the
+    // bridge places them: an event earlier than the one before it at that one's frame, one past
+    // the block at its end. A MIDI event on port 0 is handed over as its three bytes; a note-on,
+    // note-off or choke as the MIDI note-on or note-off of bridge/NoteEvents.h (a note-on of
+    // velocity 0 is a note-off; -1 as channel or key addresses every one). Other types, other
+    // spaces and records shorter than their type are skipped. CLAP_PROCESS_CONTINUE, or
+    // CLAP_PROCESS_ERROR with nothing written when deactivated or when the block carries frames
+    // but not one port of two 32-bit channels. A block of 0 frames needs no buffers and applies
+    // its events. A null event list is an empty one.
     std::int32_t process(const clap_process* process);
 
 private:
