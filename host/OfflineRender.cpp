@@ -9,8 +9,9 @@
 
 namespace
 {
-// More channels than any instrument declares: a record claiming more is damaged.
-constexpr VstInt32 kMaxChannels = 64;
+// Far more channels than any instrument declares (multi-output samplers and drum machines have
+// about a hundred): a record claiming more is damaged.
+constexpr VstInt32 kMaxChannels = 1024;
 // Many hosts hand every plug-in at least a stereo pair, and plug-ins that declare fewer
 // channels have been seen touching both; buffers are never narrower than this.
 constexpr VstInt32 kMinBufferChannels = 2;
@@ -30,7 +31,8 @@ std::int64_t blockEnd(const std::vector<TimedEvent>& events, std::size_t next,
 VstInt32 checkedChannelCount(VstInt32 declared, const char* what)
 {
     if (declared < 0 || declared > kMaxChannels)
-        throw HostError("the plug-in declares " + std::to_string(declared) + " " + what);
+        throw HostError("the plug-in declares " + std::to_string(declared) + " " + what +
+                        ", where a render takes 0 to " + std::to_string(kMaxChannels));
     return declared;
 }
 
@@ -39,6 +41,36 @@ void checkSettings(const RenderSettings& settings)
     if (settings.blockSize < 1 || settings.maxEventsPerBlock < 1)
         throw HostError("a render needs blocks of at least one frame and one event");
 }
+
+// Buffers are sized for the channels declared when the render began: a plug-in that declares
+// others afterwards would read or write past them, so the render stops before the next call.
+class DeclaredChannels
+{
+public:
+    explicit DeclaredChannels(const PluginInstance& instance)
+        : inputs(checkedChannelCount(instance.effect()->numInputs, "inputs")),
+          outputs(checkedChannelCount(instance.effect()->numOutputs, "outputs"))
+    {
+    }
+
+    void checkUnchanged(const PluginInstance& instance) const
+    {
+        checkUnchanged(inputs, instance.effect()->numInputs, "inputs");
+        checkUnchanged(outputs, instance.effect()->numOutputs, "outputs");
+    }
+
+    VstInt32 inputs;
+    VstInt32 outputs;
+
+private:
+    static void checkUnchanged(VstInt32 before, VstInt32 now, const char* what)
+    {
+        if (now != before)
+            throw HostError("the plug-in changed its " + std::string(what) + " from " +
+                            std::to_string(before) + " to " + std::to_string(now) +
+                            " during the render");
+    }
+};
 
 VstInt32 checkedPlan(VstInt32 planned, const RenderSettings& settings)
 {
@@ -109,7 +141,7 @@ RenderStats renderBlocks(PluginInstance& instance, const std::vector<TimedEvent>
                          const RenderSettings& settings, BlockHost& blockHost,
                          const BlockSink& sink)
 {
-    const VstInt32 outputCount = checkedChannelCount(instance.effect()->numOutputs, "outputs");
+    const DeclaredChannels declared(instance);
     RenderStats stats;
     EventList list;
     std::size_t next = 0;
@@ -135,7 +167,9 @@ RenderStats renderBlocks(PluginInstance& instance, const std::vector<TimedEvent>
         stats.eventsSent += list.size();
 
         const auto frames = static_cast<VstInt32>(end - start);
-        sink(RenderedBlock{start, frames, blockHost.processBlock(instance, frames), outputCount});
+        declared.checkUnchanged(instance);
+        sink(RenderedBlock{start, frames, blockHost.processBlock(instance, frames),
+                           declared.outputs});
         ++stats.blocks;
         start = end;
         if (settings.progress)
