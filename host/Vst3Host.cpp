@@ -217,7 +217,7 @@ Vst3Plugin::Vst3Plugin(Vst3Module& module)
     }
     catch (...)
     {
-        teardown();
+        close();
         throw;
     }
     output.numChannels = 2;
@@ -231,7 +231,7 @@ Vst3Plugin::Vst3Plugin(Vst3Module& module)
 
 Vst3Plugin::~Vst3Plugin()
 {
-    teardown();
+    close();
 }
 
 void Vst3Plugin::start(double sampleRate, int32 maxBlock)
@@ -265,7 +265,7 @@ tresult Vst3Plugin::process(int32 frames, float* left, float* right, Vst3EventLi
     return audio->process(data);
 }
 
-void Vst3Plugin::teardown()
+uint32 Vst3Plugin::close()
 {
     if (started)
         stop();
@@ -278,5 +278,5 @@ void Vst3Plugin::teardown()
     controllerInitialized = componentInitialized = false;
     audio.reset();
     edit.reset();
-    comp.reset();
+    return comp.reset();
 }

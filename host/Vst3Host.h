@@ -185,14 +185,18 @@ public:
     // Processing off, then inactive.
     void stop();
 
+    // Tears the instance down as the destructor would (processing off, inactive, no handler,
+    // controller and component terminated) and releases every reference to it. Returns what the
+    // plug-in's last release returned: 0 when the instance was freed. Done once; later calls and
+    // the destructor then do nothing.
+    vst3::uint32 close();
+
     // One process call of `frames` frames into `left` and `right`, the events from `events`
     // (null for none), with no parameter changes; returns what process returned. Only the
     // plug-in's process runs in the call.
     vst3::tresult process(vst3::int32 frames, float* left, float* right, Vst3EventList* events);
 
 private:
-    void teardown();
-
     Vst3HostApplication application;
     Vst3ComponentHandler handler;
     Vst3NoParameterChanges noChanges;

@@ -7,8 +7,9 @@
 
 namespace quelbor_vst3
 {
-// Four 32-bit words from the 32 hex digits of `hex`, laid out as the platform stores ids.
-constexpr vst3::Uid uidFromHex(const char* hex)
+// Four 32-bit words from the 32 hex digits of `hex`, laid out as the platform stores ids (or as
+// the other platforms do, for a test of the order).
+constexpr vst3::Uid uidFromHex(const char* hex, bool comOrder = vst3::kComCompatible)
 {
     vst3::uint32 words[4] = {0, 0, 0, 0};
     for (int digit = 0; digit < 32; ++digit)
@@ -17,7 +18,7 @@ constexpr vst3::Uid uidFromHex(const char* hex)
         const vst3::uint32 value = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
         words[digit / 8] = words[digit / 8] << 4 | value;
     }
-    return vst3::makeUid(words[0], words[1], words[2], words[3]);
+    return vst3::makeUid(words[0], words[1], words[2], words[3], comOrder);
 }
 
 static_assert(sizeof(QUELBOR_VST3_CLASS_ID) == 33, "a class id is 32 hex digits");
