@@ -97,7 +97,9 @@ TEST(Vst3Cycles, ThousandLoadsPlaysAndUnloadsLeaveNothingBehind)
     EXPECT_EQ(silent, 0) << "cycles that played nothing";
     EXPECT_FALSE(binaryMapped()) << "the last unload left the binary loaded";
     if (kHeapVisible)
+    {
         EXPECT_EQ(after, settled) << "bytes in use after " << kSettlingCycles << " cycles, "
                                   << "and after " << kCycles;
+    }
 }
 } // namespace
