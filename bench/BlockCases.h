@@ -7,7 +7,7 @@
 #include "host/Host.h"
 #include "host/Lv2Host.h"
 #include "host/PluginInstance.h"
-#include "midi/CMidiMsg.h"
+#include "synth/Quelbor.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@
 constexpr VstInt32 kBlockFrames = 512;
 constexpr double kRealTimeRate = 44100.0; // frames per second of real time
 constexpr int kMaxSoundingVoices = 8;
-constexpr int kFullQueue = CMidiMsg::kQueueCapacity; // the most events one block applies
+constexpr int kFullQueue = Quelbor::kMaxEventsPerCall; // the most events one block applies
 
 // The cases measured: sounding voices, and events per block.
 inline constexpr int kVoiceCounts[] = {0, 1, 4, 8};

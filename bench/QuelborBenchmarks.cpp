@@ -16,6 +16,8 @@
 namespace
 {
 constexpr int kCheckedBlocks = 64;
+// The heading of the columns of blocks that carry the most events a call takes.
+const std::string kBusyColumn = "+" + std::to_string(kFullQueue) + " ev";
 
 std::string blockName(const char* renderer, BlockCase blockCase)
 {
@@ -128,8 +130,10 @@ public:
         std::ostream& out = GetOutputStream();
         out << "\nTime ratios per block (plug-in / bare loop with the same voices; the goals are "
                "on instructions, see instruction-ratios.sh)\n"
-            << "voices   module  +255 ev  events/none   linked  +255 ev  events/none"
-               "   lv2/module  +255 ev\n";
+            << "voices" << std::setw(9) << "module" << std::setw(9) << kBusyColumn << std::setw(13)
+            << "events/none" << std::setw(9) << "linked" << std::setw(9) << kBusyColumn
+            << std::setw(13) << "events/none" << std::setw(13) << "lv2/module" << std::setw(9)
+            << kBusyColumn << '\n';
         for (const int voices : kVoiceCounts)
         {
             const std::string bare = blockName("bare", {voices, 0});
@@ -149,7 +153,7 @@ public:
         }
         out << "0 voices through the module: " << nanosecondsPerFrame(blockName("module", {0, 0}))
             << " ns per frame, " << nanosecondsPerFrame(blockName("module", {0, kFullQueue}))
-            << " ns with 255 events per block\n";
+            << " ns with " << kFullQueue << " events per block\n";
     }
 
 private:

@@ -1,7 +1,13 @@
 // Renders a timeline of MIDI through a plug-in instance, block after block, as a host's
 // processing thread would, each event sent in the block that holds its frame.
+//
+// This is the host's side, for any plug-in loaded from a file: a block that would carry more
+// events than a call takes is shortened and the next block planned from where it ended, and
+// system-exclusive dumps are sent. The plug-ins' side, bridge/InstrumentBridge, splits a block the
+// host chose into parts inside it and skips system exclusive, which Quelbor ignores.
 #pragma once
 
+#include "synth/Quelbor.h"
 #include "vst/VstInterface.h"
 
 #include <cstdint>
@@ -42,8 +48,8 @@ struct RenderSettings
     // The largest block: the size of every block, or the most a block host may plan.
     VstInt32 blockSize = 512;
     // A block that would carry more events is shortened, so no event is lost to a plug-in's
-    // per-block limit.
-    int maxEventsPerBlock = 255;
+    // per-block limit; by default Quelbor's.
+    int maxEventsPerBlock = Quelbor::kMaxEventsPerCall;
     // Called after every block with the frames rendered so far.
     std::function<void(std::int64_t framesDone)> progress;
     // Null for full blocks in the render's own buffers, which are cleared before every call, and

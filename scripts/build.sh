@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Configures and builds a Release build, quietly: only what the compiler and the linker say is
-# printed, so that a warning or an error stands out.
+# printed, so that a warning or an error stands out. The jobs run at once are those of a `-j N`
+# given here, else CMAKE_BUILD_PARALLEL_LEVEL's, as `cmake --build` takes it, else one a core.
 #
-#   scripts/build.sh [DIR [CMAKE-OPTION...] [--target TARGET]...]     (default DIR: build)
+#   scripts/build.sh [DIR [CMAKE-OPTION...] [--target TARGET]... [-j N]]     (default DIR: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage="usage: scripts/build.sh [DIR [CMAKE-OPTION...] [--target TARGET]...]"
+usage="usage: scripts/build.sh [DIR [CMAKE-OPTION...] [--target TARGET]... [-j N]]"
 usage_error() {
     echo "build.sh: $1" >&2
     echo "$usage" >&2
@@ -25,18 +26,34 @@ esac
 [ $# -eq 0 ] || shift
 configure_options=()
 targets=()
+jobs=()
 while [ $# -gt 0 ]; do
-    if [ "$1" = --target ]; then
+    case "$1" in
+    --target)
         [ $# -ge 2 ] || usage_error "--target needs a target name"
         targets+=(--target "$2")
         shift 2
-    else
+        ;;
+    -j)
+        [ $# -ge 2 ] || usage_error "-j needs a number of jobs"
+        jobs=(-j "$2")
+        shift 2
+        ;;
+    -j*)
+        jobs=(-j "${1#-j}")
+        shift
+        ;;
+    *)
         configure_options+=("$1")
         shift
-    fi
+        ;;
+    esac
 done
+if [ ${#jobs[@]} -eq 0 ] && [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+    jobs=(-j "$(nproc)")
+fi
 
 echo "Building in $build_dir/"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_RULE_MESSAGES=OFF \
     -DCMAKE_TARGET_MESSAGES=OFF "${configure_options[@]}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
+cmake --build "$build_dir" "${jobs[@]}" "${targets[@]}"

@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/check-format.sh
-scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/test-quick.sh
 scripts/test-package.sh build
 scripts/test-sanitizers.sh
 scripts/fuzz.sh 60

@@ -1,6 +1,6 @@
 // The bundle as a host reads it through lilv: what it holds, the plug-in's class, version,
 // features and ports.
-#include "tests/lv2/Lv2Runs.h"
+#include "tests/support/Lv2Runs.h"
 
 #include <lv2/core/lv2.h>
 

@@ -1,7 +1,7 @@
 // Instances through lilv: what a host without urid:map gets, switching off and on, instances side
 // by side, and the sample rate, which does not change the pitch.
-#include "tests/lv2/Lv2Runs.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/Lv2Runs.h"
 #include "tests/support/SameBits.h"
 
 #include <gtest/gtest.h>

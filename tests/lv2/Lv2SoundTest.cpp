@@ -3,9 +3,9 @@
 // gives for the same MIDI events at the same frames through our host library. Every run writes
 // into buffers against guard pages, at one end and then the other, from a read-only sequence, so
 // a write outside the host's buffers or a read past the sequence faults.
-#include "tests/lv2/Lv2Runs.h"
 #include "tests/support/EventScripts.h"
 #include "tests/support/HostEvents.h"
+#include "tests/support/Lv2Runs.h"
 #include "tests/support/ModuleRender.h"
 #include "tests/support/SameBits.h"
 #include "tests/support/TableRows.h"

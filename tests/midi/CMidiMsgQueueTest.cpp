@@ -133,29 +133,29 @@ const QueueCase kQueueCases[] = {
     {"RefusedPushLeavesTheFullQueueAsItWas",
      [](CMidiMsg& queue)
      {
-         pushNumbered(queue, 255);
+         pushNumbered(queue, CMidiMsg::kQueueCapacity);
          queue.push(999, PackedMidiMsg::fromWord(0x7F7F7F90));
      },
-     255, 0, withRepeatedLast(numberedRun(255)), 0},
+     CMidiMsg::kQueueCapacity, 0, withRepeatedLast(numberedRun(CMidiMsg::kQueueCapacity)), 0},
     {"DrainedQueueRepeatsItsLastEntry",
      [](CMidiMsg& queue)
      {
-         pushNumbered(queue, 255);
-         popTimes(queue, 255);
+         pushNumbered(queue, CMidiMsg::kQueueCapacity);
+         popTimes(queue, CMidiMsg::kQueueCapacity);
      },
      0,
-     254,
-     {numbered(254), numbered(254)},
+     CMidiMsg::kQueueCapacity - 1,
+     {numbered(CMidiMsg::kQueueCapacity - 1), numbered(CMidiMsg::kQueueCapacity - 1)},
      0},
     {"PopsBeyondTheEndStayOnTheLastEntry",
      [](CMidiMsg& queue)
      {
-         pushNumbered(queue, 255);
+         pushNumbered(queue, CMidiMsg::kQueueCapacity);
          popTimes(queue, 1000);
      },
      0,
-     254,
-     {numbered(254)},
+     CMidiMsg::kQueueCapacity - 1,
+     {numbered(CMidiMsg::kQueueCapacity - 1)},
      0},
     {"OffsetsAreKeptAsReceived",
      [](CMidiMsg& queue)
@@ -235,8 +235,8 @@ TEST(Queue, PushesSucceedUntil255ThenRefuse)
     RecordingMidiMsg queue;
     for (int32 i = 0; i < CMidiMsg::kQueueCapacity; ++i)
         ASSERT_EQ(queue.push(i, numbered(i).message), 1) << "push " << i;
-    EXPECT_EQ(queue.push(255, numbered(255).message), 0);
-    EXPECT_EQ(pushEvent(queue, 255, 0x90, 60, 100), 0);
+    EXPECT_EQ(queue.push(CMidiMsg::kQueueCapacity, numbered(CMidiMsg::kQueueCapacity).message), 0);
+    EXPECT_EQ(pushEvent(queue, CMidiMsg::kQueueCapacity, 0x90, 60, 100), 0);
     EXPECT_EQ(queue.getCount(), 255);
 }
 

@@ -5,6 +5,7 @@
 #include "BusyFile.h"
 #include "MidiFileBytes.h"
 #include "ToolRun.h"
+#include "midi/PackedMidiMsg.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,9 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
-
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kNoteOff = 0x80;
 
 struct Note
 {
@@ -45,7 +43,7 @@ Bytes notesOnFrames(const std::vector<Note>& notes)
     std::vector<Change> changes;
     for (const Note& note : notes)
         changes.insert(changes.end(),
-                       {{note.on, kNoteOn, note.key}, {note.off, kNoteOff, note.key}});
+                       {{note.on, kMidiNoteOn, note.key}, {note.off, kMidiNoteOff, note.key}});
     std::stable_sort(changes.begin(), changes.end(),
                      [](const Change& a, const Change& b) { return a.frame < b.frame; });
     TrackBytes track;

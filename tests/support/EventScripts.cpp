@@ -1,5 +1,6 @@
 #include "tests/support/EventScripts.h"
 
+#include "synth/Quelbor.h"
 #include "tests/support/HostEvents.h"
 
 #include <algorithm>
@@ -33,9 +34,10 @@ std::vector<TimedEvent> threeHundredSpread()
     return events;
 }
 
-// 300 events on one frame, the only sounding ones last: they lie beyond the first 255.
+// 300 events on one frame, the only sounding ones last: they lie beyond the first call's.
 std::vector<TimedEvent> threeHundredOnOneFrame()
 {
+    static_assert(Quelbor::kMaxEventsPerCall < 290, "the notes must come in a later call");
     std::vector<TimedEvent> events;
     for (int i = 0; i < 290; ++i)
         events.push_back(midi(100, 0xB0, 1, static_cast<unsigned char>(i & 0x7F)));

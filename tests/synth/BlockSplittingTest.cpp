@@ -84,7 +84,8 @@ std::vector<std::string> firstQueuedMidiEventsApplied(int sampleFrames)
         calls.push_back(callText("render", k - 1, 1));
         calls.push_back(numberedNoteOnCall(k));
     }
-    calls.push_back(callText("render", 254, sampleFrames - 254));
+    calls.push_back(callText("render", CMidiMsg::kQueueCapacity - 1,
+                             sampleFrames - (CMidiMsg::kQueueCapacity - 1)));
     return calls;
 }
 

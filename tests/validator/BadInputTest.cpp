@@ -3,6 +3,7 @@
 // Event lists and audio buffers lie against guard pages. Empty and null lists and every
 // dispatcher opcode are the module tests' (tests/plugin), which the Windows build runs too.
 #include "host/PluginLibrary.h"
+#include "synth/Quelbor.h"
 #include "tests/support/HostEvents.h"
 #include "tests/support/SameBits.h"
 #include "tests/support/TableRows.h"
@@ -18,6 +19,7 @@
 namespace
 {
 constexpr VstInt32 kBlock = 256;
+constexpr int kEventsPerCall = Quelbor::kMaxEventsPerCall;
 
 // Builds an event list; `none` leaves it empty.
 using ListBuilder = std::function<void(EventList&)>;
@@ -105,14 +107,14 @@ const EquivalentLists kLongListCases[] = {
     {"NoteOnAs255thMidiEvent",
      [](EventList& list)
      {
-         noteOffsOfNothing(list, 254);
+         noteOffsOfNothing(list, kEventsPerCall - 1);
          addEvent(list, noteOn(kBlock - 1, 69));
      },
      listOf({noteOn(kBlock - 1, 69)}), none},
     {"NoteOnAs256thMidiEvent",
      [](EventList& list)
      {
-         noteOffsOfNothing(list, 255);
+         noteOffsOfNothing(list, kEventsPerCall);
          addEvent(list, noteOn(kBlock - 1, 69));
      },
      none, none},
@@ -120,7 +122,7 @@ const EquivalentLists kLongListCases[] = {
      [](EventList& list)
      {
          sysexDumps(list, 300);
-         noteOffsOfNothing(list, 254);
+         noteOffsOfNothing(list, kEventsPerCall - 1);
          addEvent(list, noteOn(kBlock - 1, 69));
          sysexDumps(list, 300);
      },
@@ -128,9 +130,9 @@ const EquivalentLists kLongListCases[] = {
     {"AThousandEvents",
      [](EventList& list)
      {
-         noteOffsOfNothing(list, 254);
+         noteOffsOfNothing(list, kEventsPerCall - 1);
          addEvent(list, noteOn(kBlock - 1, 69));
-         for (int i = 0; i < 745; ++i)
+         for (int i = kEventsPerCall; i < 1000; ++i)
              addEvent(list, noteOn(0, i % 128));
      },
      listOf({noteOn(kBlock - 1, 69)}), none},

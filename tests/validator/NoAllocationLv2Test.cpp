@@ -1,5 +1,5 @@
 // Nothing on the LV2 build's real-time path touches the heap either.
-#include "tests/lv2/Lv2Runs.h"
+#include "tests/support/Lv2Runs.h"
 #include "tests/validator/HeapCallCounter.h"
 #include "tests/validator/ProcessingCases.h"
 

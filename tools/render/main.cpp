@@ -1,10 +1,10 @@
 // quelbor-render: plays a Standard MIDI File through a VST 2.4 instrument and writes the audio
 // to a WAV file, without a DAW.
-#include "tools/render/BlockComparison.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/PluginInfo.h"
 #include "tools/render/Renderer.h"
-#include "tools/render/StandardStreams.h"
+#include "tools/render/audio/StandardStreams.h"
+#include "tools/render/compare/BlockComparison.h"
 
 #include <cstdio>
 #include <exception>
