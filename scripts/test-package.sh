@@ -50,6 +50,7 @@ check_module() {
 }
 check_module usr/lib/vst VSTPluginMain,main
 check_module usr/lib/lv2/Quelbor.lv2 lv2_descriptor
+check_module "usr/lib/vst3/Quelbor.vst3/Contents/$(uname -m)-linux" GetPluginFactory,ModuleEntry,ModuleExit
 
 tool=$root/usr/bin/quelbor-render
 "$tool" --info | grep -xF "plug-in:     $root/usr/lib/vst/Quelbor.so" >/dev/null ||

@@ -104,8 +104,7 @@ public:
                                         vst3::ParamValue& valueNormalized) override;
     vst3::ParamValue normalizedParamToPlain(vst3::ParamID id,
                                             vst3::ParamValue valueNormalized) override;
-    vst3::ParamValue plainParamToNormalized(vst3::ParamID id,
-                                            vst3::ParamValue plainValue) override;
+    vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plainValue) override;
     vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
     vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
     // Kept, with a reference, until replaced, set to null or the last terminate; never called.

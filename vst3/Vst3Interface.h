@@ -485,11 +485,11 @@ struct ProcessData
     int32 numOutputs;
     AudioBusBuffers* inputs;
     AudioBusBuffers* outputs;
-    IParameterChanges* inputParameterChanges;   // may be null
-    IParameterChanges* outputParameterChanges;  // may be null
-    IEventList* inputEvents;                    // may be null
-    IEventList* outputEvents;                   // may be null
-    ProcessContext* processContext;             // may be null
+    IParameterChanges* inputParameterChanges;  // may be null
+    IParameterChanges* outputParameterChanges; // may be null
+    IEventList* inputEvents;                   // may be null
+    IEventList* outputEvents;                  // may be null
+    ProcessContext* processContext;            // may be null
 };
 
 // Not derived from IPluginBase: it is queried from the component.
@@ -578,8 +578,7 @@ constexpr Uid kIMidiMapping = makeUid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADB
 constexpr Uid kIConnectionPoint = makeUid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
 constexpr Uid kIUnitInfo = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
 constexpr Uid kIPlugView = makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
-constexpr Uid kIAudioPresentationLatency =
-    makeUid(0x309ECE78, 0xEB7D4FAE, 0x8B2225D9, 0x09FD08B6);
+constexpr Uid kIAudioPresentationLatency = makeUid(0x309ECE78, 0xEB7D4FAE, 0x8B2225D9, 0x09FD08B6);
 
 // Category strings the factory reports.
 constexpr const char* kVstAudioEffectClass = "Audio Module Class";

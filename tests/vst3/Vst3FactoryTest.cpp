@@ -107,8 +107,8 @@ TEST_P(Vst3InstrumentInterfaces, AreAnsweredWithAReferenceOrRefused)
     const InterfaceCase& row = GetParam();
     Vst3Module module(QUELBOR_VST3_BUNDLE);
     Vst3Ptr<FUnknown> instance;
-    ASSERT_EQ(module.factory()->createInstance(quelbor_vst3::kClassId.data(),
-                                               FUnknown::iid.data(), instance.out()),
+    ASSERT_EQ(module.factory()->createInstance(quelbor_vst3::kClassId.data(), FUnknown::iid.data(),
+                                               instance.out()),
               kResultOk);
     void* asked = &module; // anything but null, which a refusal must write
     const tresult result = instance->queryInterface(row.iid.data(), &asked);
@@ -133,24 +133,23 @@ TEST_P(Vst3InstrumentInterfaces, AreAnsweredWithAReferenceOrRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, Vst3InstrumentInterfaces,
-    testing::Values(InterfaceCase{"FUnknown", FUnknown::iid, true},
-                    InterfaceCase{"IPluginBase", IPluginBase::iid, true},
-                    InterfaceCase{"IComponent", IComponent::iid, true},
-                    InterfaceCase{"IAudioProcessor", IAudioProcessor::iid, true},
-                    InterfaceCase{"IProcessContextRequirements",
-                                  IProcessContextRequirements::iid, true},
-                    InterfaceCase{"IEditController", IEditController::iid, true},
-                    InterfaceCase{"IEditController2", kIEditController2, false},
-                    InterfaceCase{"IMidiMapping", kIMidiMapping, false},
-                    InterfaceCase{"IConnectionPoint", kIConnectionPoint, false},
-                    InterfaceCase{"IUnitInfo", kIUnitInfo, false},
-                    InterfaceCase{"IPlugView", kIPlugView, false},
-                    InterfaceCase{"IAudioPresentationLatency", kIAudioPresentationLatency, false},
-                    InterfaceCase{"IPluginFactory", IPluginFactory::iid, false},
-                    InterfaceCase{"IComponentInWindowsOrder",
-                                  makeUid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802,
-                                          !kComCompatible),
-                                  false}),
+    testing::Values(
+        InterfaceCase{"FUnknown", FUnknown::iid, true},
+        InterfaceCase{"IPluginBase", IPluginBase::iid, true},
+        InterfaceCase{"IComponent", IComponent::iid, true},
+        InterfaceCase{"IAudioProcessor", IAudioProcessor::iid, true},
+        InterfaceCase{"IProcessContextRequirements", IProcessContextRequirements::iid, true},
+        InterfaceCase{"IEditController", IEditController::iid, true},
+        InterfaceCase{"IEditController2", kIEditController2, false},
+        InterfaceCase{"IMidiMapping", kIMidiMapping, false},
+        InterfaceCase{"IConnectionPoint", kIConnectionPoint, false},
+        InterfaceCase{"IUnitInfo", kIUnitInfo, false},
+        InterfaceCase{"IPlugView", kIPlugView, false},
+        InterfaceCase{"IAudioPresentationLatency", kIAudioPresentationLatency, false},
+        InterfaceCase{"IPluginFactory", IPluginFactory::iid, false},
+        InterfaceCase{"IComponentInWindowsOrder",
+                      makeUid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802, !kComCompatible),
+                      false}),
     RowName());
 
 class Vst3FactoryInterfaces : public testing::TestWithParam<InterfaceCase>
@@ -175,17 +174,15 @@ TEST_P(Vst3FactoryInterfaces, AreAnsweredWithAReferenceOrRefused)
     EXPECT_EQ(releaseHeld(asked), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ids, Vst3FactoryInterfaces,
-                         testing::Values(InterfaceCase{"FUnknown", FUnknown::iid, true},
-                                         InterfaceCase{"IPluginFactory", IPluginFactory::iid,
-                                                       true},
-                                         InterfaceCase{"IPluginFactory2", IPluginFactory2::iid,
-                                                       true},
-                                         InterfaceCase{"IPluginFactory3", IPluginFactory3::iid,
-                                                       true},
-                                         InterfaceCase{"IComponent", IComponent::iid, false},
-                                         InterfaceCase{"IPluginBase", IPluginBase::iid, false}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Ids, Vst3FactoryInterfaces,
+    testing::Values(InterfaceCase{"FUnknown", FUnknown::iid, true},
+                    InterfaceCase{"IPluginFactory", IPluginFactory::iid, true},
+                    InterfaceCase{"IPluginFactory2", IPluginFactory2::iid, true},
+                    InterfaceCase{"IPluginFactory3", IPluginFactory3::iid, true},
+                    InterfaceCase{"IComponent", IComponent::iid, false},
+                    InterfaceCase{"IPluginBase", IPluginBase::iid, false}),
+    RowName());
 
 struct CreateCase
 {

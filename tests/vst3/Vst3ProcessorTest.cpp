@@ -73,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BusCase{"EventInput", kEvent, kInput, 0, 1, kResultOk, 16, "Notes"},
                     BusCase{"NoAudioInput", kAudio, kInput, 0, 0, kInvalidArgument, 0, ""},
                     BusCase{"NoEventOutput", kEvent, kOutput, 0, 0, kInvalidArgument, 0, ""},
-                    BusCase{"NoSecondAudioOutput", kAudio, kOutput, 1, 1, kInvalidArgument, 0,
-                            ""},
+                    BusCase{"NoSecondAudioOutput", kAudio, kOutput, 1, 1, kInvalidArgument, 0, ""},
                     BusCase{"NoSecondEventInput", kEvent, kInput, 1, 1, kInvalidArgument, 0, ""},
                     BusCase{"NoNegativeIndex", kAudio, kOutput, -1, 1, kInvalidArgument, 0, ""},
                     BusCase{"NoThirdMediaType", 2, kInput, 0, 0, kInvalidArgument, 0, ""}),
@@ -104,12 +103,11 @@ TEST_P(Vst3Arrangements, OnlyStereoOutIsTaken)
     ArrangementCase row = GetParam();
     Vst3Module module(QUELBOR_VST3_BUNDLE);
     Vst3Plugin plugin(module);
-    EXPECT_EQ(plugin.processor()->setBusArrangements(
-                  row.inputs.empty() ? nullptr : row.inputs.data(),
-                  static_cast<int32>(row.inputs.size()),
-                  row.nullOutputs ? nullptr : row.outputs.data(),
-                  static_cast<int32>(row.outputs.size())),
-              row.result);
+    EXPECT_EQ(
+        plugin.processor()->setBusArrangements(
+            row.inputs.empty() ? nullptr : row.inputs.data(), static_cast<int32>(row.inputs.size()),
+            row.nullOutputs ? nullptr : row.outputs.data(), static_cast<int32>(row.outputs.size())),
+        row.result);
     SpeakerArrangement now = 0;
     EXPECT_EQ(plugin.processor()->getBusArrangement(kOutput, 0, now), kResultOk);
     EXPECT_EQ(now, kStereo);
@@ -122,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ArrangementCase{"StereoOut", {}, {kStereo}, false, kResultTrue},
                     ArrangementCase{"MonoOut", {}, {kMono}, false, kResultFalse},
                     ArrangementCase{"NoOutput", {}, {}, false, kResultFalse},
-                    ArrangementCase{"TwoStereoOutputs", {}, {kStereo, kStereo}, false,
-                                    kResultFalse},
+                    ArrangementCase{
+                        "TwoStereoOutputs", {}, {kStereo, kStereo}, false, kResultFalse},
                     ArrangementCase{"StereoInAndOut", {kStereo}, {kStereo}, false, kResultFalse},
                     ArrangementCase{"NullOutputs", {}, {kStereo}, true, kResultFalse},
                     ArrangementCase{"FiveChannels", {}, {0x37}, false, kResultFalse}),
@@ -138,12 +136,12 @@ TEST(Vst3Processor, Takes32BitSamplesAndHasNoLatencyTailOrContext)
     EXPECT_EQ(plugin.processor()->getLatencySamples(), 0u);
     EXPECT_EQ(plugin.processor()->getTailSamples(), 0u);
     void* requirements = nullptr;
-    ASSERT_EQ(plugin.component()->queryInterface(IProcessContextRequirements::iid.data(),
-                                                 &requirements),
-              kResultOk);
-    EXPECT_EQ(static_cast<IProcessContextRequirements*>(requirements)
-                  ->getProcessContextRequirements(),
-              0u);
+    ASSERT_EQ(
+        plugin.component()->queryInterface(IProcessContextRequirements::iid.data(), &requirements),
+        kResultOk);
+    EXPECT_EQ(
+        static_cast<IProcessContextRequirements*>(requirements)->getProcessContextRequirements(),
+        0u);
     releaseHeld(requirements);
     TUID controllerId{};
     EXPECT_EQ(plugin.component()->getControllerClassId(controllerId), kResultFalse);

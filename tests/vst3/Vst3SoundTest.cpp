@@ -153,14 +153,14 @@ std::int64_t framesOf(const Vst3Script& script)
     return frames;
 }
 
-RenderResult vst3Render(const Vst3Script& script, GuardedEdge edge)
+RenderResult vst3Render(const Vst3Script& script, GuardedEdge edge, double sampleRate = 44100.0)
 {
     Vst3Module module(QUELBOR_VST3_BUNDLE);
     Vst3Plugin plugin(module);
     std::uint32_t largest = 1;
     for (const Vst3Block& block : script.blocks)
         largest = std::max(largest, block.frames);
-    plugin.start(44100.0, static_cast<int32>(largest));
+    plugin.start(sampleRate, static_cast<int32>(largest));
     RenderResult result;
     for (const Vst3Block& block : script.blocks)
     {
@@ -173,9 +173,9 @@ RenderResult vst3Render(const Vst3Script& script, GuardedEdge edge)
         GuardedBuffer<float> right(block.frames, edge);
         std::fill(left.begin(), left.end(), std::numeric_limits<float>::quiet_NaN());
         std::fill(right.begin(), right.end(), std::numeric_limits<float>::quiet_NaN());
-        EXPECT_EQ(plugin.process(static_cast<int32>(block.frames), left.data(), right.data(),
-                                 &events),
-                  kResultOk);
+        EXPECT_EQ(
+            plugin.process(static_cast<int32>(block.frames), left.data(), right.data(), &events),
+            kResultOk);
         result.left.insert(result.left.end(), left.begin(), left.end());
         result.right.insert(result.right.end(), right.begin(), right.end());
     }
@@ -205,6 +205,16 @@ TEST_P(Vst3Sound, SameBitsAsTheVstModuleWithinTheHostsBuffers)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Vst3Sound, testing::ValuesIn(eventScripts()), RowName());
 
+// The pitch is computed for 44100 frames per second at any rate setupProcessing gives.
+TEST(Vst3Sound, TheRateChangesNoSample)
+{
+    const Vst3Script script = fromShared(sharedEventScripts().front());
+    const RenderResult at44100 = vst3Render(script, GuardedEdge::end);
+    for (double rate : {48000.0, 96000.0, 22050.0})
+        EXPECT_TRUE(sameBits(vst3Render(script, GuardedEdge::end, rate).left, at44100.left))
+            << rate;
+}
+
 // Deactivated and activated again, as a host does to change the block size or the rate, the
 // instance starts from the state of a new one: its output is a new instance's, bit for bit.
 TEST(Vst3Sound, ReactivatedPlaysAsANewInstance)
@@ -228,9 +238,9 @@ TEST(Vst3Sound, ReactivatedPlaysAsANewInstance)
             events.addMidi(static_cast<int32>(event.frame), event.bytes);
         left.assign(block.frames, 0.0f);
         right.assign(block.frames, 0.0f);
-        ASSERT_EQ(plugin.process(static_cast<int32>(block.frames), left.data(), right.data(),
-                                 &events),
-                  kResultOk);
+        ASSERT_EQ(
+            plugin.process(static_cast<int32>(block.frames), left.data(), right.data(), &events),
+            kResultOk);
         again.left.insert(again.left.end(), left.begin(), left.end());
     }
     EXPECT_TRUE(sameBits(again.left, fresh.left));
