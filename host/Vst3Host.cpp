@@ -96,7 +96,7 @@ int32 Vst3EventList::getEventCount()
 
 tresult Vst3EventList::getEvent(int32 index, Event& e)
 {
-    if (index < 0 || index >= getEventCount())
+    if (index < 0 || static_cast<std::size_t>(index) >= events.size())
         return kInvalidArgument;
     e = events[static_cast<std::size_t>(index)];
     return kResultOk;

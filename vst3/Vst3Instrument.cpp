@@ -274,8 +274,7 @@ void Vst3Instrument::applyEvents(IEventList* events)
         Event event;
         if (events->getEvent(i, event) != kResultOk || event.busIndex != 0)
             continue;
-        const MidiMessage message = midiOf(event);
-        instrument.addMidi(event.sampleOffset, message.bytes, message.size);
+        instrument.addMidi(event.sampleOffset, midiOf(event));
     }
 }
 
