@@ -18,7 +18,10 @@ enum OptionCode
     kTail,
     kFormat,
     kCompareBlocks,
+    kCheckTiming,
+    kTimeout,
     kInfo,
+    kListPlugins,
     kQuiet,
     kStrict,
     kVersion,
@@ -32,7 +35,10 @@ const option kOptions[] = {
     {"tail", required_argument, nullptr, kTail},
     {"format", required_argument, nullptr, kFormat},
     {"compare-blocks", required_argument, nullptr, kCompareBlocks},
+    {"check-timing", no_argument, nullptr, kCheckTiming},
+    {"timeout", required_argument, nullptr, kTimeout},
     {"info", no_argument, nullptr, kInfo},
+    {"list-plugins", no_argument, nullptr, kListPlugins},
     {"quiet", no_argument, nullptr, kQuiet},
     {"strict", no_argument, nullptr, kStrict},
     {"help", no_argument, nullptr, kHelp},
@@ -133,8 +139,17 @@ void apply(RenderOptions& options, int code, const std::string& value)
     case kCompareBlocks:
         options.compareBlocks = blockSizeList(code, value);
         break;
+    case kCheckTiming:
+        options.checkTiming = true;
+        break;
+    case kTimeout:
+        options.timeoutSeconds = secondsIn(code, value, RenderOptions::kMaxTimeoutSeconds);
+        break;
     case kInfo:
         options.info = true;
+        break;
+    case kListPlugins:
+        options.listPlugins = true;
         break;
     case kQuiet:
         options.quiet = true;
@@ -164,26 +179,50 @@ void apply(RenderOptions& options, int code, const std::string& value)
     throw UsageError("unknown option " + optionName(optopt));
 }
 
+bool checking(const RenderOptions& options)
+{
+    return !options.compareBlocks.empty() || options.checkTiming;
+}
+
 void checkFileCount(const RenderOptions& options, std::size_t files)
 {
     if (options.help || options.version)
         return;
     if (options.info && files != 0)
         throw UsageError("--info takes no files");
+    if (options.listPlugins && files != 0)
+        throw UsageError("--list-plugins takes no files");
     if (!options.compareBlocks.empty() && files != 1)
         throw UsageError("--compare-blocks takes one file: the input MIDI file");
-    if (!options.info && options.compareBlocks.empty() && files != 2)
+    if (options.checkTiming && files > 1)
+        throw UsageError("--check-timing takes at most one file: a MIDI file to compare block "
+                         "sizes on");
+    if (!options.info && !options.listPlugins && !checking(options) && files != 2)
         throw UsageError("expected an input MIDI file and an output WAV file");
 }
 
-// The options of one WAV render, which a comparison of renders has no use for.
-void checkComparisonOptions(const RenderOptions& options, const std::vector<int>& given)
+bool wasGiven(const std::vector<int>& given, int code)
 {
-    if (options.compareBlocks.empty())
+    return std::find(given.begin(), given.end(), code) != given.end();
+}
+
+// The options of one WAV render, which the checks have no use for, and the one option of the
+// checks that a WAV render has none for.
+void checkModeOptions(const RenderOptions& options, const std::vector<int>& given)
+{
+    if (!checking(options))
+    {
+        if (wasGiven(given, kTimeout))
+            throw UsageError("--timeout goes with --compare-blocks or --check-timing");
         return;
+    }
+    const int mode = options.checkTiming ? kCheckTiming : kCompareBlocks;
+    if (options.checkTiming && !options.compareBlocks.empty())
+        throw UsageError("--check-timing does not go with --compare-blocks: it compares block "
+                         "sizes itself");
     for (const int code : {kBlock, kFormat, kQuiet, kInfo})
-        if (std::find(given.begin(), given.end(), code) != given.end())
-            throw UsageError(optionName(code) + " does not go with --compare-blocks");
+        if (wasGiven(given, code))
+            throw UsageError(optionName(code) + " does not go with " + optionName(mode));
 }
 } // namespace
 
@@ -210,7 +249,7 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
         given.push_back(code);
     }
     const std::vector<std::string> files(arguments.begin() + optind, arguments.end() - 1);
-    checkComparisonOptions(options, given);
+    checkModeOptions(options, given);
     checkFileCount(options, files.size());
     if (!files.empty())
         options.input = files[0];
@@ -223,29 +262,43 @@ std::string helpText()
 {
     return R"(Usage: quelbor-render [options] input.mid output.wav
        quelbor-render --info [--plugin PATH]
-       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail S] input.mid
+       quelbor-render --list-plugins
+       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] input.mid
+       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [input.mid]
+       quelbor-render -h | --help | --version
 
-Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 instrument and writes
-the audio to a WAV file. "-" reads the MIDI file from standard input, or writes the
-WAV file to standard output.
+Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2) and
+writes the audio to a WAV file. "-" reads the MIDI file from standard input, or
+writes the WAV file to standard output.
 
 Options (--option VALUE or --option=VALUE):
-  --plugin PATH    the instrument library (default: the Quelbor.so installed with
-                   this tool)
+  --plugin PATH    the instrument: a VST 2.4 library, an LV2 bundle's folder or an
+                   LV2 plug-in's URI (default: the Quelbor.so installed with this
+                   tool)
   --rate HZ        frames per second, 1000 to 768000 (default 44100)
   --block FRAMES   frames per processing call, 1 to 65536 (default 512)
   --tail SECONDS   rendered after the file's last event, 0 to 3600 (default 1)
   --format F       float (32-bit float, the default), 16 or 24 (bit integer)
   --strict         refuse a damaged MIDI file instead of repairing what is plain
   --info           print what the plug-in declares, and exit
+  --list-plugins   list the instruments in each format's folders, and exit
   --compare-blocks SIZES
                    render at each block size of the list (such as 1,64,512,4096)
                    and compare every render with the first, sample by sample
+  --check-timing   find where each of 64 probe notes starts against the frame it
+                   was sent at, then compare block sizes 1,64,512,4096 on the MIDI
+                   file (or on a built-in dense one)
+  --timeout SECONDS
+                   with the checks: end a render that takes longer and count it as
+                   failed, 0 for no limit (default 600)
   --quiet          print neither the progress bar nor the summary
   -h, --help       print this help, and exit
   --version        print the version, and exit
 
 Exit status: 0 on success, 1 when the render fails, 2 on bad usage; with
---compare-blocks, 0 when every render is the same, 3 when any differs.
+--compare-blocks, 0 when every render is the same, 3 when any differs; with
+--check-timing, 0 when every note starts on its frame and every block size gives
+the same samples, 3 when either check finds a difference, 1 when a check could
+not be made.
 )";
 }

@@ -21,6 +21,7 @@ struct RenderOptions
     static constexpr std::int64_t kMaxSampleRate = 768000;
     static constexpr int kMaxBlockSize = 65536;
     static constexpr double kMaxTailSeconds = 3600.0;
+    static constexpr double kMaxTimeoutSeconds = 86400.0;
 
     std::string input;  // "-": standard input
     std::string output; // "-": standard output
@@ -30,6 +31,7 @@ struct RenderOptions
     double tailSeconds = 1.0;
     SampleFormat format = SampleFormat::Float32;
     bool info = false;
+    bool listPlugins = false;
     bool quiet = false;
     bool strict = false; // refuse damaged MIDI files instead of repairing them
     bool help = false;
@@ -37,6 +39,11 @@ struct RenderOptions
     // With --compare-blocks: the block sizes to render at, the first the reference; empty
     // otherwise.
     std::vector<int> compareBlocks;
+    // --check-timing: the onset probe and the block-size comparison; input may be empty.
+    bool checkTiming = false;
+    // The longest a render of a check may take, in seconds; 0 for no limit. Far longer than a
+    // working instrument takes for the renders of a check, so only a hung one meets it.
+    double timeoutSeconds = 600.0;
 };
 
 // Reads argv[1 ...] as GNU tools do (getopt_long): options anywhere, `--option value` or

@@ -5,6 +5,8 @@
 #include "tools/render/Renderer.h"
 #include "tools/render/audio/StandardStreams.h"
 #include "tools/render/compare/BlockComparison.h"
+#include "tools/render/compare/TimingCheck.h"
+#include "tools/render/formats/PluginList.h"
 
 #include <cstdio>
 #include <exception>
@@ -15,6 +17,20 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRendersDiffer = 3;
+
+int exitStatusOf(TimingVerdict verdict)
+{
+    switch (verdict)
+    {
+    case TimingVerdict::OnTime:
+        return kExitSuccess;
+    case TimingVerdict::Differs:
+        return kExitRendersDiffer;
+    case TimingVerdict::RenderFailed:
+        break;
+    }
+    return kExitFailure;
+}
 
 int exitStatusOf(ComparisonVerdict verdict)
 {
@@ -38,8 +54,12 @@ int run(const RenderOptions& options)
         std::printf("quelbor-render %s\n", QUELBOR_VERSION);
     else if (options.info)
         std::fputs(pluginInfo(options).c_str(), stdout);
+    else if (options.listPlugins)
+        std::fputs(pluginListText(listPlugins()).c_str(), stdout);
     else if (!options.compareBlocks.empty())
         return exitStatusOf(compareBlockSizes(options));
+    else if (options.checkTiming)
+        return exitStatusOf(checkTiming(options));
     else
     {
         const RenderReport report = renderMidiFile(options);

@@ -20,13 +20,14 @@ std::runtime_error failure(const std::string& what)
 AnonymousFile::AnonymousFile()
 {
     std::error_code noFolder;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(noFolder);
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(noFolder);
     if (noFolder)
-        folder = "/tmp";
-    std::string name = (folder / "quelbor-render-XXXXXX").string();
+        temporary = "/tmp";
+    folder = temporary.string();
+    std::string name = (temporary / "quelbor-render-XXXXXX").string();
     fileDescriptor = mkstemp(name.data());
     if (fileDescriptor < 0)
-        throw failure(folder.string() + ": cannot make a temporary file");
+        throw failure(folder + ": cannot make a temporary file");
     unlink(name.c_str());
 }
 
@@ -37,20 +38,21 @@ AnonymousFile::~AnonymousFile()
 }
 
 AnonymousFile::AnonymousFile(AnonymousFile&& other) noexcept
-    : fileDescriptor(std::exchange(other.fileDescriptor, -1))
+    : fileDescriptor(std::exchange(other.fileDescriptor, -1)), folder(std::move(other.folder))
 {
 }
 
 AnonymousFile& AnonymousFile::operator=(AnonymousFile&& other) noexcept
 {
     std::swap(fileDescriptor, other.fileDescriptor);
+    std::swap(folder, other.folder);
     return *this;
 }
 
 void AnonymousFile::write(const void* bytes, std::size_t count)
 {
     if (writeAll(fileDescriptor, bytes, count) != count)
-        throw failure("cannot write a temporary file");
+        throw failure(folder + ": cannot write a temporary file");
 }
 
 std::size_t AnonymousFile::read(void* bytes, std::size_t count)
@@ -63,7 +65,7 @@ std::size_t AnonymousFile::read(void* bytes, std::size_t count)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw failure("cannot read a temporary file");
+            throw failure(folder + ": cannot read a temporary file");
         if (got == 0)
             break;
         done += static_cast<std::size_t>(got);

@@ -20,7 +20,8 @@ public:
 
     int descriptor() const { return fileDescriptor; }
 
-    // Appends all of `bytes`; throws std::runtime_error when the file cannot take them.
+    // Appends all of `bytes`; throws std::runtime_error, naming the folder and the cause, when the
+    // file cannot take them.
     void write(const void* bytes, std::size_t count);
     // Reads up to `count` bytes from where the last read ended; fewer only at the end.
     std::size_t read(void* bytes, std::size_t count);
@@ -31,4 +32,5 @@ public:
 
 private:
     int fileDescriptor = -1;
+    std::string folder;
 };

@@ -143,7 +143,7 @@ std::string differenceLine(const Comparison& comparison, const RenderDifference&
 {
     const std::string largest =
         std::isfinite(difference.largest)
-            ? format("%.4f", difference.largest) +
+            ? format("%.4g", difference.largest) +
                   format(" (%.1f dB against the peak)",
                          20.0 * std::log10(difference.largest / difference.peak))
             : std::string("an amount that is not finite (a sample not finite in one render only)");
@@ -157,19 +157,14 @@ std::string differenceLine(const Comparison& comparison, const RenderDifference&
 void reportPluginOutput(const Comparison& comparison, int blockSize, const PluginOutput& output)
 {
     std::fflush(stdout);
-    if (output.bytes == 0)
+    if (output.bytes() == 0)
         return;
+    const std::string last = output.lines() > 1 ? ", the last: " + output.lastLine() : "";
     std::fprintf(stderr,
-                 "quelbor-render: %sthe plug-in wrote %s (%s) to stdout and stderr, the last: %s\n",
-                 label(comparison, blockSize).c_str(), counted(output.lines, "line").c_str(),
-                 counted(output.bytes, "byte").c_str(), output.lastLine.c_str());
-}
-
-SeparateRender renderAt(const Comparison& comparison, int blockSize)
-{
-    const RenderRequest request{pluginPathFor(comparison.options.plugin),
-                                comparison.options.sampleRate, blockSize, comparison.frames};
-    return renderSeparately(request, comparison.timeline.events);
+                 "quelbor-render: %sthe plug-in wrote %s (%s) to stdout and stderr, the first: "
+                 "%s%s\n",
+                 label(comparison, blockSize).c_str(), counted(output.lines(), "line").c_str(),
+                 counted(output.bytes(), "byte").c_str(), output.firstLine().c_str(), last.c_str());
 }
 
 // The render's line of the report, printed as soon as the render is compared, and the line
@@ -186,7 +181,7 @@ std::string referenceLine(const Comparison& comparison, const SeparateRender& re
     return "the reference: " + std::to_string(comparison.frames) + " frames (" +
            seconds(comparison, comparison.frames) + ") at " +
            std::to_string(comparison.options.sampleRate) + " Hz, " +
-           std::to_string(reference.outputs) + " outputs, peak " + format("%.4f", reference.peak) +
+           counted(reference.outputs, "output") + ", peak " + format("%.4g", reference.peak) +
            ", " + std::to_string(reference.eventsSent) + " events sent";
 }
 
@@ -206,9 +201,8 @@ struct Tally
 };
 
 void compareWithReference(const Comparison& comparison, SeparateRender& reference,
-                          int referenceSize, int blockSize, Tally& tally)
+                          int referenceSize, int blockSize, SeparateRender& render, Tally& tally)
 {
-    SeparateRender render = renderAt(comparison, blockSize);
     if (!render.succeeded())
     {
         ++tally.failed;
@@ -220,7 +214,7 @@ void compareWithReference(const Comparison& comparison, SeparateRender& referenc
     {
         tally.addDifference(blockSize, DifferenceKind::Other);
         printLine(comparison, blockSize, render,
-                  "differs: " + std::to_string(render.outputs) + " outputs against " +
+                  "differs: " + counted(render.outputs, "output") + " against " +
                       std::to_string(reference.outputs));
         return;
     }
@@ -258,31 +252,58 @@ std::string verdictLine(const Tally& tally, int renders)
     else if (tally.compared > 0)
         parts.push_back(tally.failed > 0 ? "the others are identical"
                                          : "identical at every block size");
-    return "verdict: " + joined(parts, "; ");
+    return joined(parts, "; ");
 }
 } // namespace
 
-ComparisonVerdict compareBlockSizes(const RenderOptions& options)
+BlockSizeOutcome compareBlockSizes(const RenderOptions& options, const Timeline& timeline,
+                                   const std::vector<int>& sizes, const char* verdictLabel)
 {
-    const Timeline timeline = readTimeline(options);
-    const std::vector<int>& sizes = options.compareBlocks;
     const int widest = *std::max_element(sizes.begin(), sizes.end());
     const Comparison comparison{options, timeline, renderLength(timeline, options),
                                 static_cast<int>(std::to_string(widest).size())};
+    std::vector<RenderRequest> requests;
+    for (const int size : sizes)
+        requests.push_back(RenderRequest{pluginPathFor(options.plugin), options.sampleRate, size,
+                                         comparison.frames, &timeline.events});
+    std::vector<SeparateRender> renders = renderSeparately(requests, limitsFor(options));
 
-    SeparateRender reference = renderAt(comparison, sizes.front());
-    if (!reference.succeeded())
-    {
-        printLine(comparison, sizes.front(), reference, "failed: " + reference.failure);
-        std::printf("verdict: the reference render failed\n");
-        return ComparisonVerdict::RenderFailed;
-    }
-    printLine(comparison, sizes.front(), reference, referenceLine(comparison, reference));
+    // The first size that rendered is the reference; those before it failed.
     Tally tally;
-    for (std::size_t i = 1; i < sizes.size(); ++i)
-        compareWithReference(comparison, reference, sizes.front(), sizes[i], tally);
-    std::printf("%s\n", verdictLine(tally, static_cast<int>(sizes.size())).c_str());
-    if (tally.failed > 0)
+    std::size_t reference = 0;
+    for (; reference < renders.size() && !renders[reference].succeeded(); ++reference)
+    {
+        ++tally.failed;
+        printLine(comparison, sizes[reference], renders[reference],
+                  "failed: " + renders[reference].failure);
+    }
+    BlockSizeOutcome outcome{static_cast<int>(sizes.size()), tally.failed, 0, false};
+    if (reference == renders.size())
+    {
+        std::printf("%severy render failed\n", verdictLabel);
+        return outcome;
+    }
+    printLine(comparison, sizes[reference], renders[reference],
+              referenceLine(comparison, renders[reference]));
+    for (std::size_t i = reference + 1; i < sizes.size(); ++i)
+        compareWithReference(comparison, renders[reference], sizes[reference], sizes[i], renders[i],
+                             tally);
+    outcome.failed = tally.failed;
+    outcome.differing = static_cast<int>(tally.differing.size());
+    outcome.silent = renders[reference].peak == 0.0 && outcome.differing == 0;
+    const std::string verdict =
+        outcome.silent ? "every render is silent: the instrument made no sound, so the "
+                         "comparison shows nothing"
+                       : verdictLine(tally, static_cast<int>(sizes.size()));
+    std::printf("%s%s\n", verdictLabel, verdict.c_str());
+    return outcome;
+}
+
+ComparisonVerdict compareBlockSizes(const RenderOptions& options)
+{
+    const BlockSizeOutcome outcome =
+        compareBlockSizes(options, readTimeline(options), options.compareBlocks, "verdict: ");
+    if (outcome.failed > 0 || outcome.silent)
         return ComparisonVerdict::RenderFailed;
-    return tally.differing.empty() ? ComparisonVerdict::Identical : ComparisonVerdict::Differs;
+    return outcome.differing > 0 ? ComparisonVerdict::Differs : ComparisonVerdict::Identical;
 }

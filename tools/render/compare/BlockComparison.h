@@ -4,12 +4,15 @@
 #pragma once
 
 #include "tools/render/CommandLine.h"
+#include "tools/render/midifile/Timeline.h"
+
+#include <vector>
 
 enum class ComparisonVerdict
 {
     Identical,
     Differs,
-    RenderFailed,
+    RenderFailed, // a render failed, or every render was silent
 };
 
 // Renders options.input at each of options.compareBlocks, every render in a process of its own
@@ -18,3 +21,19 @@ enum class ComparisonVerdict
 // stderr for each render. Throws std::runtime_error, with a one-line message that begins with
 // the file it concerns, when the MIDI file cannot be played or no render can be started.
 ComparisonVerdict compareBlockSizes(const RenderOptions& options);
+
+// What a comparison found: how many renders there were, failed and differed from the
+// reference, and whether the reference was silent, which makes identical renders show nothing.
+struct BlockSizeOutcome
+{
+    int renders = 0;
+    int failed = 0;
+    int differing = 0;
+    bool silent = false;
+};
+
+// The same for `timeline` at `sizes`, the verdict line beginning with `verdictLabel`. The
+// renders run side by side; the first size that renders is the reference, and those before it
+// are reported as failed.
+BlockSizeOutcome compareBlockSizes(const RenderOptions& options, const Timeline& timeline,
+                                   const std::vector<int>& sizes, const char* verdictLabel);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -22,16 +23,18 @@ bool beforeTheFirstEventOfItsBlock(std::int64_t frame, const BlockRuns& blocks,
            firstAfterStart->frame > frame;
 }
 
-// The most events any block of the render carried.
-std::ptrdiff_t mostEventsInABlock(const BlockRuns& blocks, const std::vector<TimedEvent>& events)
+// The most events any block of the render carried among those of [start, end): a frame crowded
+// with events elsewhere in the file says nothing of an event limit here.
+std::ptrdiff_t mostEventsInABlock(const BlockRuns& blocks, const std::vector<TimedEvent>& events,
+                                  std::int64_t start, std::int64_t end)
 {
     std::ptrdiff_t most = 0;
-    for (auto event = events.begin(); event != events.end();)
+    for (auto event = firstEventFrom(events, start); event != events.end() && event->frame < end;)
     {
         const BlockSpan block = blocks.blockAt(event->frame);
-        const auto end = firstEventFrom(events, block.start + block.frames);
-        most = std::max(most, end - event);
-        event = end;
+        const auto next = firstEventFrom(events, block.start + block.frames);
+        most = std::max(most, next - event);
+        event = next;
     }
     return most;
 }
@@ -46,13 +49,21 @@ std::ptrdiff_t placeInItsBlock(std::int64_t frame, const BlockRuns& blocks,
     return firstEventFrom(events, frame + 1) - first - 1;
 }
 
-// The difference begins at an event that one render got later in a block's list than any
-// block of the other render carried, as when an instrument keeps a number of events per call.
+// The difference begins at an event that one render got later in a block's list than any block
+// of the other render carried over the same frames, as when an instrument keeps a number of
+// events per call.
 bool beginsPastAnEventLimit(std::int64_t frame, const BlockRuns& first, const BlockRuns& second,
                             const std::vector<TimedEvent>& events)
 {
-    return placeInItsBlock(frame, first, events) >= mostEventsInABlock(second, events) ||
-           placeInItsBlock(frame, second, events) >= mostEventsInABlock(first, events);
+    for (const auto& [later, other] : {std::pair{&first, &second}, std::pair{&second, &first}})
+    {
+        const BlockSpan block = later->blockAt(frame);
+        const std::ptrdiff_t place = placeInItsBlock(frame, *later, events);
+        if (place > 0 &&
+            place >= mostEventsInABlock(*other, events, block.start, block.start + block.frames))
+            return true;
+    }
+    return false;
 }
 
 bool changesOnlyTheLevel(const RenderDifference& difference)
@@ -75,8 +86,8 @@ bool looksLikeDroppedEvents(const RenderDifference& difference, const BlockRuns&
 DifferenceKind kindOf(const RenderDifference& difference, const BlockRuns& first,
                       const BlockRuns& second, const std::vector<TimedEvent>& events)
 {
-    for (const BlockRuns* blocks : {&first, &second})
-        if (beforeTheFirstEventOfItsBlock(difference.firstFrame, *blocks, events))
+    for (const BlockRuns* layout : {&first, &second})
+        if (beforeTheFirstEventOfItsBlock(difference.firstFrame, *layout, events))
             return DifferenceKind::NotesMovedToBlockStarts;
     if (looksLikeDroppedEvents(difference, first, second, events))
         return DifferenceKind::DroppedEvents;

@@ -2,12 +2,16 @@
 
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
+#include "tools/render/audio/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -16,12 +20,17 @@
 
 namespace
 {
-// What the child leaves in its result file: the outcome, then its figures or its message.
+// What the child sends back on its result pipe: the outcome, then its figures or its message.
+// A pipe, not a file: a full temporary folder must not silence the child's reason.
 constexpr std::int64_t kRendered = 1;
 constexpr std::int64_t kFailed = 2;
 
 // Samples leave the child in pieces of this many floats, not a write a block.
 constexpr std::size_t kPieceSamples = 1 << 16;
+// How often the running renders are looked at while none of them has anything to say.
+constexpr int kPollMilliseconds = 20;
+
+using Clock = std::chrono::steady_clock;
 
 class InterleavedWriter
 {
@@ -54,10 +63,10 @@ private:
     std::vector<float> piece;
 };
 
-void writeNumbers(AnonymousFile& file, std::initializer_list<std::int64_t> numbers)
+void appendNumbers(std::string& message, std::initializer_list<std::int64_t> numbers)
 {
     for (const std::int64_t number : numbers)
-        file.write(&number, sizeof number);
+        message.append(reinterpret_cast<const char*>(&number), sizeof number);
 }
 
 double peakOf(const ChannelLevels& levels)
@@ -68,26 +77,28 @@ double peakOf(const ChannelLevels& levels)
     return peak;
 }
 
-void writeRendered(AnonymousFile& result, int outputs, std::int64_t eventsSent,
-                   const ChannelLevels& levels, const BlockRuns& blocks)
+std::string renderedMessage(int outputs, std::int64_t eventsSent, std::int64_t initialDelay,
+                            const ChannelLevels& levels, const BlockRuns& blocks)
 {
     const double peak = peakOf(levels);
     std::int64_t peakBits = 0;
     std::memcpy(&peakBits, &peak, sizeof peak);
-    writeNumbers(result, {kRendered, outputs, eventsSent, peakBits,
-                          static_cast<std::int64_t>(blocks.runs().size())});
+    std::string message;
+    appendNumbers(message, {kRendered, outputs, eventsSent, initialDelay, peakBits,
+                            static_cast<std::int64_t>(blocks.runs().size())});
     for (const BlockRun& run : blocks.runs())
-        writeNumbers(result, {run.start, run.frames});
+        appendNumbers(message, {run.start, run.frames});
+    return message;
 }
 
-void writeFailure(AnonymousFile& result, const std::string& message)
+std::string failureMessage(const std::string& text)
 {
-    writeNumbers(result, {kFailed});
-    result.write(message.data(), message.size());
+    std::string message;
+    appendNumbers(message, {kFailed});
+    return message + text;
 }
 
-void render(const RenderRequest& request, const std::vector<TimedEvent>& events,
-            AnonymousFile& samples, AnonymousFile& result)
+std::string render(const RenderRequest& request, AnonymousFile& samples)
 {
     LoadedPlugin plugin(request.pluginPath, static_cast<float>(request.sampleRate),
                         request.blockSize);
@@ -101,137 +112,249 @@ void render(const RenderRequest& request, const std::vector<TimedEvent>& events,
         levels.add(block.outputs, block.frames);
         blocks.add(block.startFrame, block.frames);
     };
-    const RenderStats stats = plugin.play(events, request.totalFrames, keep);
+    const std::int64_t initialDelay = plugin.latency();
+    const RenderStats stats = plugin.play(*request.events, request.totalFrames, keep);
     writer.flush();
-    writeRendered(result, outputs, stats.eventsSent, levels, blocks);
+    return renderedMessage(outputs, stats.eventsSent, initialDelay, levels, blocks);
 }
 
-// The child's whole life. It ends with _exit, so that nothing of the tool's (buffers, handlers
-// registered with atexit) runs twice.
-[[noreturn]] void renderAsChild(const RenderRequest& request, const std::vector<TimedEvent>& events,
-                                AnonymousFile& samples, AnonymousFile& result,
-                                const AnonymousFile& pluginOutput)
+struct Pipe
 {
+    int read = -1;
+    int write = -1;
+};
+
+Pipe makePipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot start a render: ") + std::strerror(errno));
+    return Pipe{ends[0], ends[1]};
+}
+
+// The child's whole life, in a process group of its own so that whatever the plug-in starts
+// ends with it. It ends with _exit, so that nothing of the tool's (buffers, handlers registered
+// with atexit) runs twice.
+[[noreturn]] void renderAsChild(const RenderRequest& request, AnonymousFile& samples, int result,
+                                int pluginOutput)
+{
+    setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL); // no render goes on after the tool has gone
     // A crashing plug-in leaves no core file in the user's folder.
     const rlimit noCoreFile{0, 0};
     setrlimit(RLIMIT_CORE, &noCoreFile);
-    dup2(pluginOutput.descriptor(), STDOUT_FILENO);
-    dup2(pluginOutput.descriptor(), STDERR_FILENO);
+    // A temporary file over the size limit fails its write, which names the folder and the
+    // cause, rather than ending the render with a signal.
+    signal(SIGXFSZ, SIG_IGN);
+    dup2(pluginOutput, STDOUT_FILENO);
+    dup2(pluginOutput, STDERR_FILENO);
     int status = 0;
+    std::string message;
     try
     {
-        render(request, events, samples, result);
+        message = render(request, samples);
     }
     catch (const std::exception& error)
     {
-        writeFailure(result, error.what());
+        message = failureMessage(error.what());
         status = 1;
     }
     std::fflush(nullptr);
+    writeAll(result, message.data(), message.size());
     _exit(status);
 }
 
-int waitFor(pid_t child)
+// One child at work: its process, the two pipes it speaks on, and what came through them.
+struct Running
 {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            throw std::runtime_error(std::string("cannot wait for a render: ") +
-                                     std::strerror(errno));
-    return status;
+    std::size_t index;
+    pid_t pid;
+    int result;
+    int pluginOutput;
+    Clock::time_point started;
+    std::string resultBytes;
+};
+
+// Reads what is there without waiting; false once the writer has closed its end.
+bool readAvailable(int descriptor, const std::function<void(const char*, std::size_t)>& take)
+{
+    char piece[4096];
+    for (;;)
+    {
+        const ssize_t got = read(descriptor, piece, sizeof piece);
+        if (got > 0)
+        {
+            take(piece, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
 }
 
-std::int64_t readNumber(AnonymousFile& file)
+void readFrom(Running& child, SeparateRender& render)
+{
+    readAvailable(child.result, [&](const char* bytes, std::size_t count)
+                  { child.resultBytes.append(bytes, count); });
+    readAvailable(child.pluginOutput, [&](const char* bytes, std::size_t count)
+                  { render.pluginOutput.add(bytes, count); });
+}
+
+std::int64_t takeNumber(const std::string& bytes, std::size_t& at)
 {
     std::int64_t number = 0;
-    if (file.read(&number, sizeof number) != sizeof number)
-        return 0;
+    if (at + sizeof number <= bytes.size())
+        std::memcpy(&number, bytes.data() + at, sizeof number);
+    at += sizeof number;
     return number;
 }
 
-PluginOutput summaryOf(AnonymousFile& output)
-{
-    constexpr std::size_t kLongestLine = 200;
-    PluginOutput summary;
-    std::string line;
-    output.rewind();
-    char piece[4096];
-    while (const std::size_t got = output.read(piece, sizeof piece))
-    {
-        summary.bytes += static_cast<std::int64_t>(got);
-        for (std::size_t i = 0; i < got; ++i)
-        {
-            const auto character = static_cast<unsigned char>(piece[i]);
-            if (character == '\r')
-                continue;
-            if (character != '\n')
-            {
-                // Control characters would act on the terminal that shows the report.
-                if (line.size() < kLongestLine)
-                    line += character < 0x20 || character == 0x7F ? '?' : piece[i];
-                continue;
-            }
-            ++summary.lines;
-            if (!line.empty())
-                summary.lastLine = line;
-            line.clear();
-        }
-    }
-    if (!line.empty())
-    {
-        ++summary.lines;
-        summary.lastLine = line;
-    }
-    return summary;
-}
-
-// Fills in the outcome from the result file and how the child ended.
-void readOutcome(SeparateRender& render, AnonymousFile& result, int status,
+// Fills in the outcome from the child's result and how it ended.
+void readOutcome(SeparateRender& render, const std::string& result, int status,
                  const std::string& pluginPath)
 {
-    result.rewind();
-    const std::int64_t outcome = readNumber(result);
+    std::size_t at = 0;
+    const std::int64_t outcome = takeNumber(result, at);
     if (outcome == kRendered && WIFEXITED(status) && WEXITSTATUS(status) == 0)
     {
-        render.outputs = static_cast<int>(readNumber(result));
-        render.eventsSent = readNumber(result);
-        const std::int64_t peakBits = readNumber(result);
+        render.outputs = static_cast<int>(takeNumber(result, at));
+        render.eventsSent = takeNumber(result, at);
+        render.initialDelay = takeNumber(result, at);
+        const std::int64_t peakBits = takeNumber(result, at);
         std::memcpy(&render.peak, &peakBits, sizeof render.peak);
-        std::vector<BlockRun> runs(static_cast<std::size_t>(readNumber(result)));
+        std::vector<BlockRun> runs(static_cast<std::size_t>(takeNumber(result, at)));
         for (BlockRun& run : runs)
-            run = BlockRun{readNumber(result), readNumber(result)};
+            run = BlockRun{takeNumber(result, at), takeNumber(result, at)};
         render.blocks = BlockRuns(std::move(runs));
+        render.samples.rewind();
     }
     else if (outcome == kFailed)
-    {
-        const std::string text = result.contents();
-        render.failure = text.substr(sizeof outcome);
-    }
+        render.failure = result.substr(at);
     else if (WIFSIGNALED(status))
         render.failure = pluginPath + ": the render ended by signal " +
                          std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
                          ")";
     else
         render.failure = pluginPath + ": the plug-in ended the render with exit status " +
-                         std::to_string(WEXITSTATUS(status));
+                         std::to_string(WEXITSTATUS(status)) + " before it was complete";
 }
-} // namespace
 
-SeparateRender renderSeparately(const RenderRequest& request, const std::vector<TimedEvent>& events)
+Running start(const RenderRequest& request, std::size_t index, SeparateRender& render)
 {
-    SeparateRender render;
-    AnonymousFile result;
-    AnonymousFile pluginOutput;
+    const Pipe result = makePipe();
+    const Pipe pluginOutput = makePipe();
     // Whatever the tool has buffered would otherwise be written again by the child.
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0)
         throw std::runtime_error(std::string("cannot start a render: ") + std::strerror(errno));
     if (child == 0)
-        renderAsChild(request, events, render.samples, result, pluginOutput);
-    readOutcome(render, result, waitFor(child), request.pluginPath);
-    render.samples.rewind();
-    render.pluginOutput = summaryOf(pluginOutput);
-    return render;
+        renderAsChild(request, render.samples, result.write, pluginOutput.write);
+    setpgid(child, child); // also here, so that the group exists whichever runs first
+    close(result.write);
+    close(pluginOutput.write);
+    fcntl(result.read, F_SETFL, O_NONBLOCK);
+    fcntl(pluginOutput.read, F_SETFL, O_NONBLOCK);
+    return Running{index, child, result.read, pluginOutput.read, Clock::now(), {}};
+}
+
+// Ends the child's process group: the child, if it is still there, and anything its plug-in
+// started. Then what they wrote before they went is read, and the pipes closed.
+void finish(Running& child, SeparateRender& render, int status, const RenderRequest& request)
+{
+    kill(-child.pid, SIGKILL);
+    readFrom(child, render);
+    close(child.result);
+    close(child.pluginOutput);
+    readOutcome(render, child.resultBytes, status, request.pluginPath);
+}
+
+bool overTime(const Running& child, const RenderLimits& limits)
+{
+    if (limits.timeoutSeconds <= 0.0)
+        return false;
+    const std::chrono::duration<double> running = Clock::now() - child.started;
+    return running.count() > limits.timeoutSeconds;
+}
+
+std::string secondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+// Waits until one of the children has something to say, or a while.
+void waitForAny(const std::vector<Running>& running)
+{
+    std::vector<pollfd> watched;
+    for (const Running& child : running)
+    {
+        watched.push_back({child.result, POLLIN, 0});
+        watched.push_back({child.pluginOutput, POLLIN, 0});
+    }
+    poll(watched.data(), watched.size(), kPollMilliseconds);
+}
+
+// Looks at each running child once: reads what it wrote, and finishes it if it has ended or is
+// over its time. Returns the children still running.
+std::vector<Running> lookAt(std::vector<Running> running, std::vector<SeparateRender>& renders,
+                            const std::vector<RenderRequest>& requests, const RenderLimits& limits)
+{
+    std::vector<Running> still;
+    for (Running& child : running)
+    {
+        SeparateRender& render = renders[child.index];
+        readFrom(child, render);
+        int status = 0;
+        const pid_t ended = waitpid(child.pid, &status, WNOHANG);
+        if (ended == child.pid)
+        {
+            finish(child, render, status, requests[child.index]);
+            continue;
+        }
+        if (ended < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for a render: ") +
+                                     std::strerror(errno));
+        if (!overTime(child, limits))
+        {
+            still.push_back(child);
+            continue;
+        }
+        kill(-child.pid, SIGKILL);
+        while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        finish(child, render, status, requests[child.index]);
+        render.failure = requests[child.index].pluginPath + ": the render did not finish within " +
+                         secondsText(limits.timeoutSeconds) + " s (the time limit, --timeout)";
+    }
+    return still;
+}
+} // namespace
+
+RenderLimits limitsFor(const RenderOptions& options)
+{
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    return RenderLimits{processors > 1 ? static_cast<int>(processors) : 1, options.timeoutSeconds};
+}
+
+std::vector<SeparateRender> renderSeparately(const std::vector<RenderRequest>& requests,
+                                             const RenderLimits& limits)
+{
+    std::vector<SeparateRender> renders(requests.size());
+    std::vector<Running> running;
+    std::size_t next = 0;
+    while (next < requests.size() || !running.empty())
+    {
+        while (next < requests.size() && static_cast<int>(running.size()) < limits.parallel)
+        {
+            running.push_back(start(requests[next], next, renders[next]));
+            ++next;
+        }
+        waitForAny(running);
+        running = lookAt(std::move(running), renders, requests, limits);
+    }
+    return renders;
 }

@@ -1,12 +1,14 @@
-// A render at one block size made in a child process of its own, into temporary files: each
-// render meets a freshly loaded plug-in (its static data too), whatever the plug-in writes to
-// stdout and stderr is kept apart from the tool's own output, and a plug-in that crashes or
-// ends the process fails that render only.
+// Renders made in child processes of their own, into temporary files, several side by side:
+// each render meets a freshly loaded plug-in (its static data too), whatever the plug-in writes
+// to stdout and stderr is kept apart from the tool's own output and summed up, and a plug-in
+// that crashes, ends the process, hangs or leaves processes behind fails that render only.
 #pragma once
 
 #include "host/OfflineRender.h"
+#include "tools/render/CommandLine.h"
 #include "tools/render/audio/AnonymousFile.h"
 #include "tools/render/compare/BlockRuns.h"
+#include "tools/render/compare/PluginOutput.h"
 
 #include <cstdint>
 #include <string>
@@ -18,14 +20,15 @@ struct RenderRequest
     std::int64_t sampleRate;
     int blockSize;
     std::int64_t totalFrames;
+    const std::vector<TimedEvent>* events; // in time order; outlives the render
 };
 
-// What a plug-in wrote to stdout and stderr, in one stream, without keeping all of it.
-struct PluginOutput
+struct RenderLimits
 {
-    std::int64_t bytes = 0;
-    std::int64_t lines = 0; // a last line without a line end counts too
-    std::string lastLine;   // the last line that is not empty, cut at 200 bytes
+    // Renders running at once, at least 1.
+    int parallel = 1;
+    // A render still running this long after it started is ended and fails; 0 for no limit.
+    double timeoutSeconds = 0.0;
 };
 
 struct SeparateRender
@@ -34,7 +37,8 @@ struct SeparateRender
     std::string failure;
     int outputs = 0;
     std::int64_t eventsSent = 0;
-    double peak = 0.0; // the largest magnitude of any output's samples
+    std::int64_t initialDelay = 0; // the frames of latency the plug-in declares
+    double peak = 0.0;             // the largest magnitude of any output's samples
     BlockRuns blocks;
     // totalFrames frames, each `outputs` floats, one a channel.
     AnonymousFile samples;
@@ -43,6 +47,11 @@ struct SeparateRender
     bool succeeded() const { return failure.empty(); }
 };
 
-// Throws std::runtime_error only when the child process or its files cannot be made.
-SeparateRender renderSeparately(const RenderRequest& request,
-                                const std::vector<TimedEvent>& events);
+// Side by side up to the processors there are, each within options.timeoutSeconds.
+RenderLimits limitsFor(const RenderOptions& options);
+
+// Makes every render, at most limits.parallel at a time, and returns them in the order asked.
+// The plug-in's whole process group ends with each render. Throws std::runtime_error only when
+// a child process or its files cannot be made.
+std::vector<SeparateRender> renderSeparately(const std::vector<RenderRequest>& requests,
+                                             const RenderLimits& limits);
