@@ -253,7 +253,9 @@ tresult Vst3Instrument::process(ProcessData& data)
         return kInvalidArgument;
     float* left = nullptr;
     float* right = nullptr;
-    const bool hasOutput = data.numOutputs > 0 && data.outputs != nullptr;
+    // A bus of no channels is how a host that only flushes parameters says it wants no audio.
+    const bool hasOutput =
+        data.numOutputs > 0 && data.outputs != nullptr && data.outputs[0].numChannels > 0;
     if (hasOutput && data.numSamples > 0 && !outputChannels(data, left, right))
         return kInvalidArgument;
     instrument.beginBlock(left, right, hasOutput ? data.numSamples : 0);

@@ -84,10 +84,11 @@ public:
     // its sampleOffset, in list order: note-on and note-off become the MIDI note-on and note-off
     // of their channel and pitch (bridge/NoteEvents.h rounds the velocity, a note-on of velocity
     // 0 being a note-off) and poly pressure its MIDI message; other events, and events of another
-    // bus, are skipped. A null event list is an empty one. With no output bus, or 0 frames, the
-    // events are applied and nothing is rendered. Results: kNotInitialized while inactive;
-    // kInvalidArgument, with nothing applied or written, for 64-bit samples, a negative frame
-    // count or an output bus without two channel buffers.
+    // bus, are skipped. A null event list is an empty one. With no output bus (or one of no
+    // channels), or 0 frames, the events are applied and nothing is rendered. Results:
+    // kNotInitialized while inactive; kInvalidArgument, with nothing applied or written, for 64-bit
+    // samples, a negative frame count or an output bus of one channel or without its channel
+    // buffers.
     vst3::tresult process(vst3::ProcessData& data) override;
     vst3::uint32 getTailSamples() override; // 0: the output stops with the last note-off
 

@@ -330,6 +330,13 @@ std::vector<MisuseCase> misuseCases()
              return process(plugin, call);
          },
          kResultOk, false},
+        {"OutputBusOfNoChannels", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.output.numChannels = 0;
+             return process(plugin, call);
+         },
+         kResultOk, false},
         {"NullOutputBuses", true,
          [](Vst3Plugin& plugin, ProcessCall& call)
          {
