@@ -37,6 +37,7 @@ if(NOT WIN32 AND NOT APPLE AND NOT QUELBOR_SANITIZE)
                 -DBUILD_TYPE=Debug
                 -DGENERATOR=${CMAKE_GENERATOR}
                 -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+                -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
                 -DMODULE_TARGET=${target}
                 -P ${PROJECT_SOURCE_DIR}/tests/plugin/BuildModule.cmake)
         set_tests_properties(${name}_build PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 600)
