@@ -44,9 +44,9 @@ std::vector<TimedEvent> blockEventsOf(BlockCase blockCase)
         const std::int64_t offset = i * kBlockFrames / blockCase.eventsPerBlock;
         const auto value = static_cast<unsigned char>(i & 0x7F);
         if (blockCase.kind == BlockEvents::pressure)
-            events.push_back(
-                {offset,
-                 {kPolyPressure, static_cast<unsigned char>(kChord[i % kMaxSoundingVoices]), value}});
+            events.push_back({offset,
+                              {kPolyPressure,
+                               static_cast<unsigned char>(kChord[i % kMaxSoundingVoices]), value}});
         else if (i % 2 == 0)
             events.push_back({offset, {kControlChange, kModulationWheel, value}});
         else
