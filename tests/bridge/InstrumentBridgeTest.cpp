@@ -54,9 +54,11 @@ public:
     VstInt32 processEvents(VstEvents* events) override
     {
         std::string line = "events";
+        // Read through a pointer: the list's declared array holds two, and the rest follow it.
+        VstEvent* const* list = events->events;
         for (int i = 0; i < events->numEvents; ++i)
         {
-            const auto* event = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
+            const auto* event = reinterpret_cast<const VstMidiEvent*>(list[i]);
             line +=
                 event->type == kVstMidiType && event->byteSize == sizeof(VstMidiEvent)
                     ? " " + std::to_string(event->deltaFrames) + ":" + hexBytes(event->midiData, 3)
