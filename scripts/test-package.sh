@@ -75,10 +75,11 @@ diff -u "$expected" <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sort) ||
     fail "the package's files (+) are not those of $expected (-)"
 
 # debhelper computes them from what the files are linked with: the modules need only the C
-# library, the tool libsndfile and the C++ runtime besides.
+# library; the tool libsndfile, lilv (for the LV2 plug-ins it plays) and the C++ runtime besides.
 depends=$(dpkg-deb -f "$deb" Depends | sed -E 's/ \([^)]*\)//g')
-[ "$depends" = "libc6, libgcc-s1, libsndfile1, libstdc++6" ] ||
-    fail "the package depends on $depends, not on libc6, libgcc-s1, libsndfile1, libstdc++6"
+expected_depends="libc6, libgcc-s1, liblilv-0-0, libsndfile1, libstdc++6"
+[ "$depends" = "$expected_depends" ] ||
+    fail "the package depends on $depends, not on $expected_depends"
 
 # The build ran in build-deb/ inside this folder: a file naming it would not work elsewhere.
 # zgrep reads the compressed files (the manual page, the changelog) as well as the others.
