@@ -21,7 +21,15 @@ struct EventScript
 {
     std::string name;
     std::vector<Lv2Run> runs;
+    // The MIDI the module must be given for the same sound, where the runs hold events that the
+    // wrapper moves (earlier than the one before, past the run's end); none: the runs' own.
+    std::vector<TimedEvent> sameAs = {};
 };
+
+std::vector<TimedEvent> moduleTimeline(const EventScript& script)
+{
+    return script.sameAs.empty() ? midiTimeline(script.runs) : script.sameAs;
+}
 
 void PrintTo(const EventScript& script, std::ostream* out)
 {
@@ -123,6 +131,16 @@ std::vector<EventScript> eventScripts()
             midiOf(noteOn(40, 64)), atomOf(50, LV2_ATOM__Long, {0x80, 64, 0, 0, 0, 0, 0, 0}),
             atomOf(60, LV2_ATOM__Chunk, {}), midiOf({700, {0xF0, 0x90, 0xF7}}),
             midiOf(noteOff(800, 64))}}}},
+        {"AnEventEarlierThanTheOneBeforeIsTakenAtThatOnesFrame",
+         {{1024,
+           {midiOf(noteOn(300, 60)), midiOf(noteOn(100, 64)), midiOf(noteOff(700, 60)),
+            midiOf(noteOff(600, 64))}}},
+         {noteOn(300, 60), noteOn(300, 64), noteOff(700, 60), noteOff(700, 64)}},
+        {"AnEventPastTheRunsEndIsTakenAtItsEnd",
+         {{512, {midiOf(noteOn(10, 60)), midiOf(noteOn(900, 64)), midiOf(noteOn(512, 67))}},
+          {512, {midiOf(noteOff(0, 60)), midiOf(noteOff(400, 64)), midiOf(noteOff(401, 67))}}},
+         {noteOn(10, 60), noteOn(512, 64), noteOn(512, 67), noteOff(512, 60), noteOff(912, 64),
+          noteOff(913, 67)}},
         {"ARunOfAMillionFrames",
          {{1 << 20,
            {midiOf(noteOn(1, 69)), midiOf(noteOn(700001, 72)), midiOf(noteOff(1000000, 69))}}}},
@@ -140,7 +158,7 @@ class Lv2Sound : public testing::TestWithParam<EventScript>
 TEST_P(Lv2Sound, SameBitsAsTheVstModuleWithinTheHostsBuffers)
 {
     const EventScript& script = GetParam();
-    const RenderResult expected = vstRender(midiTimeline(script.runs), totalFrames(script.runs));
+    const RenderResult expected = vstRender(moduleTimeline(script), totalFrames(script.runs));
     for (GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
     {
         Lv2Instance instance(builtPlugin());
@@ -159,7 +177,7 @@ TEST(Lv2SoundScripts, EveryScriptSounds)
 {
     for (const EventScript& script : eventScripts())
     {
-        const RenderResult render = vstRender(midiTimeline(script.runs), totalFrames(script.runs));
+        const RenderResult render = vstRender(moduleTimeline(script), totalFrames(script.runs));
         EXPECT_TRUE(std::any_of(render.left.begin(), render.left.end(),
                                 [](float sample) { return sample != 0.0f; }))
             << script.name;
