@@ -5,6 +5,7 @@
 #include "BusyFile.h"
 #include "MidiFileBytes.h"
 #include "ToolRun.h"
+#include "midi/PackedMidiMsg.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,9 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
-
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kNoteOff = 0x80;
 
 struct Note
 {
@@ -45,7 +43,7 @@ Bytes notesOnFrames(const std::vector<Note>& notes)
     std::vector<Change> changes;
     for (const Note& note : notes)
         changes.insert(changes.end(),
-                       {{note.on, kNoteOn, note.key}, {note.off, kNoteOff, note.key}});
+                       {{note.on, kMidiNoteOn, note.key}, {note.off, kMidiNoteOff, note.key}});
     std::stable_sort(changes.begin(), changes.end(),
                      [](const Change& a, const Change& b) { return a.frame < b.frame; });
     TrackBytes track;
@@ -217,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kTwoNotes,
                   {1501, 1501, 1501, 1501},
                   "other differences",
-                  ": 70 samples differ, the largest by 0.0624 (-6.0 dB against the peak); "
+                  ": 70 samples differ, the largest by 0.06236 (-6.0 dB against the peak); "
                   "events within 64 frames: note-on 76 at -1;"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.what; });
 } // namespace
@@ -239,9 +237,11 @@ TEST_F(CompareBlocks, SumsUpWhatThePluginWritesInOneLineARender)
     // codes shown as text and its carriage return left out.
     EXPECT_THAT(linesOf(result.err),
                 ElementsAre("quelbor-render: block  64: the plug-in wrote 769 lines (20764 bytes) "
-                            "to stdout and stderr, the last: ?[31mfake: switched on?[0m",
+                            "to stdout and stderr, the first: fake: a block of 64 frames, the "
+                            "last: ?[31mfake: switched on?[0m",
                             "quelbor-render: block 512: the plug-in wrote 97 lines (2716 bytes) to "
-                            "stdout and stderr, the last: ?[31mfake: switched on?[0m"));
+                            "stdout and stderr, the first: fake: a block of 512 frames, the last: "
+                            "?[31mfake: switched on?[0m"));
 }
 
 // Core files allowed, and written where the tool runs: the test's folder.
@@ -282,14 +282,16 @@ TEST_F(CompareBlocks, ReportsARenderThatAbortsAndGoesOn)
                             "verdict: 1 of 3 renders failed; the others are identical"));
     EXPECT_THAT(linesOf(result.err),
                 ElementsAre("quelbor-render: block   1: the plug-in wrote 1 line (55 bytes) to "
-                            "stdout and stderr, the last: fake: processReplacing: Assertion "
+                            "stdout and stderr, the first: fake: processReplacing: Assertion "
                             "`frames > 1' failed."));
 
+    // When the first size fails, the next one that renders is the reference.
     const ToolResult first =
         compare(notesOnFrames(kOneNote), "1,64", {"--plugin", FAKE_ABORTS_ON_ONE_FRAME_PATH});
     EXPECT_EQ(first.exitCode, kExitFailure);
-    EXPECT_THAT(linesOf(first.out), ElementsAre(HasSubstr("block  1: failed: "),
-                                                "verdict: the reference render failed"));
+    EXPECT_THAT(linesOf(first.out),
+                ElementsAre(HasSubstr("block  1: failed: "), HasSubstr("block 64: the reference: "),
+                            "verdict: 1 of 2 renders failed"));
 }
 
 TEST_F(CompareBlocks, FailsWithOneLineOnAFileItCannotPlay)
@@ -307,6 +309,6 @@ TEST_F(CompareBlocks, FailsWithOneLineOnAFileItCannotPlay)
                 ElementsAre("block  1: failed: " + folder.path("absent.so") +
                                 ": cannot load the library: " + folder.path("absent.so") +
                                 ": cannot open shared object file: No such file or directory",
-                            "verdict: the reference render failed"));
+                            HasSubstr("block 64: failed: "), "verdict: every render failed"));
 }
 } // namespace

@@ -11,11 +11,25 @@
 //   carriage return, and one to stderr every block;
 // - FAKE_INSTRUMENT_ABORTS_ON_ONE_FRAME fails an assertion (a message on stderr, then abort)
 //   when it is handed a block of one frame.
+// And faults that are the same at every block size, which only the onset probe sees, or that
+// a tool must survive:
+// - FAKE_INSTRUMENT_GRID_OF_32 renders in chunks of 32 frames of its own, counted from its first
+//   frame, and applies an event at the start of the first chunk at or after it;
+// - FAKE_INSTRUMENT_DECLARED_DELAY and FAKE_INSTRUMENT_UNDECLARED_DELAY put out their sound 100
+//   frames late, the first declaring it as its initial delay;
+// - FAKE_INSTRUMENT_SILENT puts out silence, as a sample player with no sample loaded does;
+// - FAKE_INSTRUMENT_HANGS never returns from its first processReplacing;
+// - FAKE_INSTRUMENT_FORKS starts a process that sleeps for an hour when it is opened, and
+//   writes its process id to the file FAKE_INSTRUMENT_PID_FILE names;
+// - FAKE_INSTRUMENT_PRINTS_WITHOUT_END writes 64 KiB to stdout every block;
+// - FAKE_INSTRUMENT_MANY_OUTPUTS declares 98 outputs, each carrying the sound.
 #include "FakeRecord.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace
 {
@@ -23,6 +37,13 @@ constexpr int kKeys = 128;
 constexpr int kMostEvents = 512;
 constexpr double kLevel = 1.0 / 16.0;
 constexpr double kTwoPi = 6.283185307179586;
+constexpr long long kGrid = 32;
+constexpr int kDelay = 100;
+#if defined(FAKE_INSTRUMENT_MANY_OUTPUTS)
+constexpr int kOutputs = 98;
+#else
+constexpr int kOutputs = 2;
+#endif
 
 struct Change
 {
@@ -37,6 +58,8 @@ bool sounding[kKeys];
 long long framesSounded[kKeys];
 Change pending[kMostEvents];
 int pendingCount = 0;
+long long framesRendered = 0;
+[[maybe_unused]] float delayLine[kDelay];
 
 void apply(const Change& change)
 {
@@ -97,11 +120,31 @@ void receive(const VstEvents& events)
     }
 }
 
+[[maybe_unused]] void startAProcessThatStays()
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        sleep(3600);
+        _exit(0);
+    }
+    if (const char* file = std::getenv("FAKE_INSTRUMENT_PID_FILE"))
+        if (std::FILE* out = std::fopen(file, "w"))
+        {
+            std::fprintf(out, "%d\n", static_cast<int>(child));
+            std::fclose(out);
+        }
+}
+
 VstIntPtr dispatcher(AEffect*, VstInt32 opcode, VstInt32, [[maybe_unused]] VstIntPtr value,
                      void* ptr, float)
 {
     if (opcode == effProcessEvents)
         receive(*static_cast<VstEvents*>(ptr));
+#if defined(FAKE_INSTRUMENT_FORKS)
+    if (opcode == effOpen)
+        startAProcessThatStays();
+#endif
 #if defined(FAKE_INSTRUMENT_CHATTY)
     if (opcode == effMainsChanged && value == 1)
         std::printf("\x1b[31mfake: switched on\x1b[0m\r\n");
@@ -109,12 +152,48 @@ VstIntPtr dispatcher(AEffect*, VstInt32 opcode, VstInt32, [[maybe_unused]] VstIn
     return 0;
 }
 
-bool dueAt([[maybe_unused]] const Change& change, [[maybe_unused]] VstInt32 frame)
+bool dueAt([[maybe_unused]] const Change& change, [[maybe_unused]] VstInt32 frame,
+           [[maybe_unused]] long long absolute)
 {
 #if defined(FAKE_INSTRUMENT_EVENTS_AT_BLOCK_START)
     return true;
+#elif defined(FAKE_INSTRUMENT_GRID_OF_32)
+    return change.offset <= frame && absolute % kGrid == 0;
 #else
     return change.offset <= frame;
+#endif
+}
+
+// The events of a block not yet due wait for the next block, at offsets counted from its start;
+// every other instrument here applies them all by the block's end.
+void keepUndue([[maybe_unused]] int next, [[maybe_unused]] VstInt32 frames)
+{
+#if defined(FAKE_INSTRUMENT_GRID_OF_32)
+    int kept = 0;
+    for (int i = next; i < pendingCount; ++i)
+    {
+        pending[kept] = pending[i];
+        pending[kept++].offset = pending[i].offset > frames ? pending[i].offset - frames : 0;
+    }
+    pendingCount = kept;
+#else
+    while (next < pendingCount)
+        apply(pending[next++]);
+    pendingCount = 0;
+#endif
+}
+
+float output(float sample, [[maybe_unused]] long long absolute)
+{
+#if defined(FAKE_INSTRUMENT_SILENT)
+    return 0.0f * sample;
+#elif defined(FAKE_INSTRUMENT_DECLARED_DELAY) || defined(FAKE_INSTRUMENT_UNDECLARED_DELAY)
+    float& slot = delayLine[absolute % kDelay];
+    const float late = slot;
+    slot = sample;
+    return late;
+#else
+    return sample;
 #endif
 }
 
@@ -128,20 +207,29 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
         std::fprintf(stderr, "fake: processReplacing: Assertion `frames > 1' failed.\n");
         std::abort();
     }
+#elif defined(FAKE_INSTRUMENT_HANGS)
+    for (;;)
+        pause();
+#elif defined(FAKE_INSTRUMENT_PRINTS_WITHOUT_END)
+    static char line[1024];
+    std::memset(line, 'x', sizeof line - 1);
+    line[sizeof line - 2] = '\n';
+    for (int i = 0; i < 64; ++i)
+        std::fputs(line, stdout);
 #endif
     const double gain = blockGain();
     int next = 0;
     for (VstInt32 frame = 0; frame < frames; ++frame)
     {
-        while (next < pendingCount && dueAt(pending[next], frame))
+        const long long absolute = framesRendered + frame;
+        while (next < pendingCount && dueAt(pending[next], frame, absolute))
             apply(pending[next++]);
-        const auto sample = static_cast<float>(gain * nextSample());
-        outputs[0][frame] = sample;
-        outputs[1][frame] = sample;
+        const float sample = output(static_cast<float>(gain * nextSample()), absolute);
+        for (int channel = 0; channel < kOutputs; ++channel)
+            outputs[channel][frame] = sample;
     }
-    while (next < pendingCount)
-        apply(pending[next++]);
-    pendingCount = 0;
+    keepUndue(next, frames);
+    framesRendered += frames;
 }
 
 } // namespace
@@ -151,7 +239,10 @@ FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
     for (int key = 0; key < kKeys; ++key)
         sounding[key] = false;
     pendingCount = 0;
-    record =
-        fake::instrumentRecord(dispatcher, processReplacing, fourCharCode('F', 'k', 'I', 'n'), 2);
+    record = fake::instrumentRecord(dispatcher, processReplacing, fourCharCode('F', 'k', 'I', 'n'),
+                                    kOutputs);
+#if defined(FAKE_INSTRUMENT_DECLARED_DELAY)
+    record.initialDelay = kDelay;
+#endif
     return &record;
 }

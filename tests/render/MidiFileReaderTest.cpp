@@ -1,4 +1,4 @@
-#include "tools/render/MidiFileReader.h"
+#include "tools/render/midifile/MidiFileReader.h"
 #include "MidiFileBytes.h"
 
 #include <gmock/gmock.h>
@@ -192,9 +192,9 @@ Bytes withHeaderField(std::size_t offset, unsigned char high, unsigned char low)
 }
 
 const Bytes kNote{0x00, 0x90, 60, 100};
-const Bytes kNoteOff{0x60, 0x80, 60, 0};
+const Bytes kNoteOffEvent{0x60, 0x80, 60, 0};
 const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
-const Bytes kGoodFile = fileWithTrack(concatenated({kNote, kNoteOff}));
+const Bytes kGoodFile = fileWithTrack(concatenated({kNote, kNoteOffEvent}));
 
 // The good file with the first track's length field set to `length`.
 Bytes withChunkLength(std::uint32_t length, Bytes bytes = kGoodFile)

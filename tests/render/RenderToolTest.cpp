@@ -5,6 +5,7 @@
 #include "MidiFileBytes.h"
 #include "ToolRun.h"
 #include "WavRead.h"
+#include "midi/PackedMidiMsg.h"
 #include "synth/Quelbor.h"
 
 #include <sndfile.h>
@@ -22,9 +23,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kNoteOff = 0x80;
 
 class RenderTool : public ::testing::Test
 {
@@ -50,10 +48,10 @@ TEST_F(RenderTool, PlacesTheNotesOfAFormat0FileOnTheirExactFrames)
 {
     const Bytes midi = midiFile(0, 480,
                                 {TrackBytes()
-                                     .event(16, {kNoteOn, 69, 100})
+                                     .event(16, {kMidiNoteOn, 69, 100})
                                      .event(480, {69, 0})
                                      .event(104, {72, 90})
-                                     .event(360, {kNoteOff, 72, 0})
+                                     .event(360, {kMidiNoteOff, 72, 0})
                                      .endOfTrack(40)});
     const WavContents wav = render(midi, {"--tail", "0.1"});
 
@@ -77,16 +75,18 @@ TEST_F(RenderTool, PlacesTheNotesOfAFormat0FileOnTheirExactFrames)
 // the new note takes the freed voice 0, whose counter starts over.
 TEST_F(RenderTool, MergesFormat1TracksThroughTheirTempoMapInFileOrder)
 {
-    const Bytes midi = midiFile(
-        1, 96,
-        {TrackBytes().tempo(0, 500000).tempo(192, 250000).endOfTrack(192),
-         TrackBytes().event(48, {kNoteOn, 60, 100}).event(240, {kNoteOff, 60, 0}).endOfTrack(),
-         TrackBytes()
-             .event(192, {0x91, 64, 100})
-             .event(48, {0x81, 64, 0})
-             .event(48, {0x91, 60, 100})
-             .event(48, {60, 0})
-             .endOfTrack()});
+    const Bytes midi = midiFile(1, 96,
+                                {TrackBytes().tempo(0, 500000).tempo(192, 250000).endOfTrack(192),
+                                 TrackBytes()
+                                     .event(48, {kMidiNoteOn, 60, 100})
+                                     .event(240, {kMidiNoteOff, 60, 0})
+                                     .endOfTrack(),
+                                 TrackBytes()
+                                     .event(192, {0x91, 64, 100})
+                                     .event(48, {0x81, 64, 0})
+                                     .event(48, {0x91, 60, 100})
+                                     .event(48, {60, 0})
+                                     .endOfTrack()});
     const WavContents wav = render(midi, {"--tail", "0"});
 
     // Tick 240 is 1.125 s (frame 49612.5), tick 336 1.375 s (frame 60637.5), the tempo
@@ -136,8 +136,8 @@ TEST_F(RenderTool, PlacesEventsAtTheChosenRateAndRendersTheTailAfterTheLastEvent
 {
     const Bytes midi = midiFile(0, 480,
                                 {TrackBytes()
-                                     .event(480, {kNoteOn, 69, 100})
-                                     .event(480, {kNoteOff, 69, 0})
+                                     .event(480, {kMidiNoteOn, 69, 100})
+                                     .event(480, {kMidiNoteOff, 69, 0})
                                      .endOfTrack(480)});
     const WavContents wav = render(midi, {"--rate", "48000", "--tail", "0.5"});
     EXPECT_EQ(wav.sampleRate, 48000);
@@ -151,7 +151,7 @@ TEST_F(RenderTool, PlacesEventsAtTheChosenRateAndRendersTheTailAfterTheLastEvent
 TEST_F(RenderTool, TakesOptionsInEitherFormAnywhere)
 {
     const Bytes midi =
-        midiFile(0, 480, {TrackBytes().event(0, {kNoteOn, 69, 100}).endOfTrack(480)});
+        midiFile(0, 480, {TrackBytes().event(0, {kMidiNoteOn, 69, 100}).endOfTrack(480)});
     const WavContents spaced = render(midi, {"--rate", "48000", "--tail", "0.5"});
     folder.write("-in.mid", midi);
     last = runTool({"--rate=48000", "--tail=0.5", "--", "-in.mid", "out.wav"}, folder);
@@ -162,7 +162,8 @@ TEST_F(RenderTool, TakesOptionsInEitherFormAnywhere)
 // With no tail, the render still holds the frame of the last event, so that it is sent.
 TEST_F(RenderTool, SendsAnEventOnTheVeryLastTick)
 {
-    const Bytes midi = midiFile(0, 480, {TrackBytes().event(480, {kNoteOn, 69, 100}).endOfTrack()});
+    const Bytes midi =
+        midiFile(0, 480, {TrackBytes().event(480, {kMidiNoteOn, 69, 100}).endOfTrack()});
     const WavContents wav = render(midi, {"--tail", "0"});
     EXPECT_EQ(wav.samples[0].size(), 22051u);
     EXPECT_THAT(last.out, HasSubstr("; 1 events sent"));
@@ -172,9 +173,9 @@ TEST_F(RenderTool, WritesIntegerFormatsCloseToTheFloatRender)
 {
     const Bytes midi = midiFile(0, 480,
                                 {TrackBytes()
-                                     .event(0, {kNoteOn, 69, 100})
-                                     .event(0, {kNoteOn, 76, 100})
-                                     .event(960, {kNoteOff, 69, 0})
+                                     .event(0, {kMidiNoteOn, 69, 100})
+                                     .event(0, {kMidiNoteOn, 76, 100})
+                                     .event(960, {kMidiNoteOff, 69, 0})
                                      .endOfTrack()});
     const WavContents floats = render(midi, {"--tail", "0"});
     EXPECT_EQ(floats.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
@@ -195,7 +196,7 @@ TEST_F(RenderTool, WritesIntegerFormatsCloseToTheFloatRender)
 TEST_F(RenderTool, RepairsPlainDamageWithAWarningOnStderr)
 {
     const TrackBytes notes =
-        TrackBytes().event(0, {kNoteOn, 69, 100}).event(480, {kNoteOff, 69, 0});
+        TrackBytes().event(0, {kMidiNoteOn, 69, 100}).event(480, {kMidiNoteOff, 69, 0});
     const WavContents undamaged = render(midiFile(0, 480, {TrackBytes(notes).endOfTrack()}));
     EXPECT_THAT(last.err, IsEmpty());
     const WavContents repaired = render(midiFile(0, 480, {notes}), {"--quiet"});
@@ -209,7 +210,8 @@ TEST_F(RenderTool, RepairsPlainDamageWithAWarningOnStderr)
 // The same input and options give the same bytes: no time stamp in the file.
 TEST_F(RenderTool, WritesTheSameBytesForTheSameInput)
 {
-    const Bytes midi = midiFile(0, 480, {TrackBytes().event(0, {kNoteOn, 69, 100}).endOfTrack()});
+    const Bytes midi =
+        midiFile(0, 480, {TrackBytes().event(0, {kMidiNoteOn, 69, 100}).endOfTrack()});
     for (const char* format : {"float", "16", "24"})
     {
         render(midi, {"--format", format, "--tail", "0.1"});
@@ -222,9 +224,11 @@ TEST_F(RenderTool, WritesTheSameBytesForTheSameInput)
 // sox reads every format without a warning, and finds the samples libsndfile reads.
 TEST_F(RenderTool, WritesWavFilesThatSoxReadsWithoutAWarning)
 {
-    const Bytes midi = midiFile(
-        0, 480,
-        {TrackBytes().event(0, {kNoteOn, 69, 100}).event(0, {kNoteOn, 76, 100}).endOfTrack(480)});
+    const Bytes midi = midiFile(0, 480,
+                                {TrackBytes()
+                                     .event(0, {kMidiNoteOn, 69, 100})
+                                     .event(0, {kMidiNoteOn, 76, 100})
+                                     .endOfTrack(480)});
     for (const char* format : {"float", "16", "24"})
     {
         const WavContents wav = render(midi, {"--format", format, "--tail", "0"});
@@ -251,7 +255,7 @@ TEST_F(RenderTool, WritesWavFilesThatSoxReadsWithoutAWarning)
 TEST_F(RenderTool, SummarisesTheRenderInOneLineUnlessQuiet)
 {
     const Bytes midi =
-        midiFile(0, 480, {TrackBytes().event(0, {kNoteOn, 69, 100}).endOfTrack(960)});
+        midiFile(0, 480, {TrackBytes().event(0, {kMidiNoteOn, 69, 100}).endOfTrack(960)});
     render(midi);
     EXPECT_THAT(linesOf(last.out),
                 ElementsAre(folder.path("out.wav") +
@@ -298,7 +302,7 @@ TEST_F(RenderTool, SendsEventsBeyondTheLimitOfOneFrameWithACallOfZeroFrames)
     TrackBytes track;
     constexpr int kEvents = 300;
     for (int i = 0; i < kEvents / 2; ++i)
-        track.event(0, {kNoteOn, 80, 100}).event(0, {kNoteOff, 80, 0});
+        track.event(0, {kMidiNoteOn, 80, 100}).event(0, {kMidiNoteOff, 80, 0});
     render(midiFile(0, 480, {track.endOfTrack()}),
            {"--plugin", RECORDER_PLUGIN_PATH, "--block", "256", "--tail", "0"});
     unsetenv("QUELBOR_FAKE_PLUGIN_LOG");
@@ -320,9 +324,9 @@ TEST_F(RenderTool, DrivesThePluginAsAHostDoes)
     setenv("QUELBOR_FAKE_PLUGIN_LOG", log.c_str(), 1);
     const Bytes midi = midiFile(0, 480,
                                 {TrackBytes()
-                                     .event(0, {kNoteOn, 69, 100})
+                                     .event(0, {kMidiNoteOn, 69, 100})
                                      .event(0, {0xF0, 3, 0x7E, 0x01, 0xF7})
-                                     .event(16, {kNoteOff, 69, 0}) // frame 735
+                                     .event(16, {kMidiNoteOff, 69, 0}) // frame 735
                                      .endOfTrack()});
     render(midi, {"--plugin", RECORDER_PLUGIN_PATH, "--rate", "48000", "--block", "256", "--tail",
                   "0.01"});

@@ -1,6 +1,6 @@
 // Two renders compared sample by sample: what counts as the same sample, and where and by how
 // much two renders differ, fed in pieces as the tool reads them.
-#include "tools/render/SampleComparison.h"
+#include "tools/render/compare/SampleComparison.h"
 
 #include <gtest/gtest.h>
 

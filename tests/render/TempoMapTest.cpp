@@ -1,5 +1,5 @@
-#include "tools/render/TempoMap.h"
-#include "tools/render/MidiFile.h"
+#include "tools/render/midifile/TempoMap.h"
+#include "tools/render/midifile/MidiFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-// The WAV writer linked in: files of every format and channel count that libsndfile reads back
-// as written, the pad byte after a data chunk of odd size, and renders too long for a WAV file.
-#include "tools/render/WavWriter.h"
+// The WAV writer linked in: the exact bytes of its headers, files of every format and channel
+// count that libsndfile reads back as written, the pad byte after a data chunk of odd size, and
+// renders too long for a WAV file.
+#include "tools/render/audio/WavWriter.h"
 #include "WavRead.h"
 
 #include <sndfile.h>
@@ -9,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -25,6 +28,91 @@ protected:
 
     std::filesystem::path folder;
 };
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes fileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), {});
+}
+
+// A header and what follows it, written out by hand: the libraries that read WAV files pass over
+// a wrong byte rate, block align, fact chunk or RIFF size, so only the bytes show one.
+struct HeaderCase
+{
+    const char* what;
+    WavLayout layout;
+    Bytes header;
+    std::size_t dataBytes; // then a pad byte when odd
+};
+
+// clang-format off
+const HeaderCase kHeaders[] = {
+    {"float, 2 channels, 5 frames at 48000 Hz", {2, 48000, SampleFormat::Float32, 5},
+     {'R', 'I', 'F', 'F', 90, 0, 0, 0, 'W', 'A', 'V', 'E',
+      'f', 'm', 't', ' ', 18, 0, 0, 0,
+      3, 0,                  // WAVE_FORMAT_IEEE_FLOAT
+      2, 0,                  // channels
+      0x80, 0xBB, 0, 0,      // 48000 frames a second
+      0x00, 0xDC, 0x05, 0,   // 384000 bytes a second
+      8, 0,                  // bytes a frame
+      32, 0,                 // bits a sample
+      0, 0,                  // no extension
+      'f', 'a', 'c', 't', 4, 0, 0, 0,
+      5, 0, 0, 0,            // frames, not samples
+      'd', 'a', 't', 'a', 40, 0, 0, 0},
+     40},
+    {"16-bit, 2 channels, 3 frames at 44100 Hz", {2, 44100, SampleFormat::Pcm16, 3},
+     {'R', 'I', 'F', 'F', 48, 0, 0, 0, 'W', 'A', 'V', 'E',
+      'f', 'm', 't', ' ', 16, 0, 0, 0,
+      1, 0,                  // WAVE_FORMAT_PCM
+      2, 0,
+      0x44, 0xAC, 0, 0,      // 44100
+      0x10, 0xB1, 0x02, 0,   // 176400
+      4, 0,
+      16, 0,
+      'd', 'a', 't', 'a', 12, 0, 0, 0},
+     12},
+    {"24-bit, 1 channel, 3 frames at 96000 Hz", {1, 96000, SampleFormat::Pcm24, 3},
+     {'R', 'I', 'F', 'F', 46, 0, 0, 0, // the pad byte counted
+      'W', 'A', 'V', 'E',
+      'f', 'm', 't', ' ', 16, 0, 0, 0,
+      1, 0,
+      1, 0,
+      0x00, 0x77, 0x01, 0,   // 96000
+      0x00, 0x65, 0x04, 0,   // 288000
+      3, 0,
+      24, 0,
+      'd', 'a', 't', 'a', 9, 0, 0, 0}, // the pad byte not counted
+     9},
+};
+// clang-format on
+
+TEST_F(WavWriterTest, WritesExactlyTheseHeaders)
+{
+    for (const HeaderCase& c : kHeaders)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "out.wav";
+        WavWriter writer(path, c.layout);
+        const std::vector<float> silence(static_cast<std::size_t>(c.layout.frames), 0.0f);
+        const std::vector<const float*> channels(static_cast<std::size_t>(c.layout.channels),
+                                                 silence.data());
+        writer.write(channels.data(), static_cast<int>(c.layout.frames));
+        writer.commit();
+
+        const Bytes written = fileBytes(path);
+        const std::size_t padBytes = c.dataBytes % 2;
+        ASSERT_EQ(written.size(), c.header.size() + c.dataBytes + padBytes);
+        EXPECT_EQ(
+            Bytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(c.header.size())),
+            c.header);
+        EXPECT_EQ(
+            Bytes(written.begin() + static_cast<std::ptrdiff_t>(c.header.size()), written.end()),
+            Bytes(c.dataBytes + padBytes, 0));
+    }
+}
 
 struct Case
 {

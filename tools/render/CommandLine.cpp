@@ -18,6 +18,8 @@ enum OptionCode
     kTail,
     kFormat,
     kCompareBlocks,
+    kCheckTiming,
+    kTimeout,
     kInfo,
     kQuiet,
     kStrict,
@@ -32,6 +34,8 @@ const option kOptions[] = {
     {"tail", required_argument, nullptr, kTail},
     {"format", required_argument, nullptr, kFormat},
     {"compare-blocks", required_argument, nullptr, kCompareBlocks},
+    {"check-timing", no_argument, nullptr, kCheckTiming},
+    {"timeout", required_argument, nullptr, kTimeout},
     {"info", no_argument, nullptr, kInfo},
     {"quiet", no_argument, nullptr, kQuiet},
     {"strict", no_argument, nullptr, kStrict},
@@ -133,6 +137,12 @@ void apply(RenderOptions& options, int code, const std::string& value)
     case kCompareBlocks:
         options.compareBlocks = blockSizeList(code, value);
         break;
+    case kCheckTiming:
+        options.checkTiming = true;
+        break;
+    case kTimeout:
+        options.timeoutSeconds = secondsIn(code, value, RenderOptions::kMaxTimeoutSeconds);
+        break;
     case kInfo:
         options.info = true;
         break;
@@ -164,6 +174,11 @@ void apply(RenderOptions& options, int code, const std::string& value)
     throw UsageError("unknown option " + optionName(optopt));
 }
 
+bool checking(const RenderOptions& options)
+{
+    return !options.compareBlocks.empty() || options.checkTiming;
+}
+
 void checkFileCount(const RenderOptions& options, std::size_t files)
 {
     if (options.help || options.version)
@@ -172,18 +187,35 @@ void checkFileCount(const RenderOptions& options, std::size_t files)
         throw UsageError("--info takes no files");
     if (!options.compareBlocks.empty() && files != 1)
         throw UsageError("--compare-blocks takes one file: the input MIDI file");
-    if (!options.info && options.compareBlocks.empty() && files != 2)
+    if (options.checkTiming && files > 1)
+        throw UsageError("--check-timing takes at most one file: a MIDI file to compare block "
+                         "sizes on");
+    if (!options.info && !checking(options) && files != 2)
         throw UsageError("expected an input MIDI file and an output WAV file");
 }
 
-// The options of one WAV render, which a comparison of renders has no use for.
-void checkComparisonOptions(const RenderOptions& options, const std::vector<int>& given)
+bool wasGiven(const std::vector<int>& given, int code)
 {
-    if (options.compareBlocks.empty())
+    return std::find(given.begin(), given.end(), code) != given.end();
+}
+
+// The options of one WAV render, which the checks have no use for, and the one option of the
+// checks that a WAV render has none for.
+void checkModeOptions(const RenderOptions& options, const std::vector<int>& given)
+{
+    if (!checking(options))
+    {
+        if (wasGiven(given, kTimeout))
+            throw UsageError("--timeout goes with --compare-blocks or --check-timing");
         return;
+    }
+    const int mode = options.checkTiming ? kCheckTiming : kCompareBlocks;
+    if (options.checkTiming && !options.compareBlocks.empty())
+        throw UsageError("--check-timing does not go with --compare-blocks: it compares block "
+                         "sizes itself");
     for (const int code : {kBlock, kFormat, kQuiet, kInfo})
-        if (std::find(given.begin(), given.end(), code) != given.end())
-            throw UsageError(optionName(code) + " does not go with --compare-blocks");
+        if (wasGiven(given, code))
+            throw UsageError(optionName(code) + " does not go with " + optionName(mode));
 }
 } // namespace
 
@@ -210,7 +242,7 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
         given.push_back(code);
     }
     const std::vector<std::string> files(arguments.begin() + optind, arguments.end() - 1);
-    checkComparisonOptions(options, given);
+    checkModeOptions(options, given);
     checkFileCount(options, files.size());
     if (!files.empty())
         options.input = files[0];
@@ -224,6 +256,7 @@ std::string helpText()
     return R"(Usage: quelbor-render [options] input.mid output.wav
        quelbor-render --info [--plugin PATH]
        quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail S] input.mid
+       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail S] [input.mid]
 
 Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 instrument and writes
 the audio to a WAV file. "-" reads the MIDI file from standard input, or writes the
@@ -241,11 +274,20 @@ Options (--option VALUE or --option=VALUE):
   --compare-blocks SIZES
                    render at each block size of the list (such as 1,64,512,4096)
                    and compare every render with the first, sample by sample
+  --check-timing   find where each of 64 probe notes starts against the frame it
+                   was sent at, then compare block sizes 1,64,512,4096 on the MIDI
+                   file (or on a built-in dense one)
+  --timeout SECONDS
+                   with the checks: end a render that takes longer and count it as
+                   failed, 0 for no limit (default 600)
   --quiet          print neither the progress bar nor the summary
   -h, --help       print this help, and exit
   --version        print the version, and exit
 
 Exit status: 0 on success, 1 when the render fails, 2 on bad usage; with
---compare-blocks, 0 when every render is the same, 3 when any differs.
+--compare-blocks, 0 when every render is the same, 3 when any differs; with
+--check-timing, 0 when every note starts on its frame and every block size gives
+the same samples, 3 when either check finds a difference, 1 when a check could
+not be made.
 )";
 }

@@ -1,7 +1,7 @@
 // The command line of quelbor-render: its options, their ranges and the help text.
 #pragma once
 
-#include "tools/render/SampleFormat.h"
+#include "tools/render/audio/SampleFormat.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -21,6 +21,7 @@ struct RenderOptions
     static constexpr std::int64_t kMaxSampleRate = 768000;
     static constexpr int kMaxBlockSize = 65536;
     static constexpr double kMaxTailSeconds = 3600.0;
+    static constexpr double kMaxTimeoutSeconds = 86400.0;
 
     std::string input;  // "-": standard input
     std::string output; // "-": standard output
@@ -37,6 +38,11 @@ struct RenderOptions
     // With --compare-blocks: the block sizes to render at, the first the reference; empty
     // otherwise.
     std::vector<int> compareBlocks;
+    // --check-timing: the onset probe and the block-size comparison; input may be empty.
+    bool checkTiming = false;
+    // The longest a render of a check may take, in seconds; 0 for no limit. Far longer than a
+    // working instrument takes for the renders of a check, so only a hung one meets it.
+    double timeoutSeconds = 600.0;
 };
 
 // Reads argv[1 ...] as GNU tools do (getopt_long): options anywhere, `--option value` or

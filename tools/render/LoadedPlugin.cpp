@@ -7,6 +7,15 @@
 
 namespace
 {
+constexpr const char* kPluginFileName = "Quelbor.so";
+
+std::filesystem::path programFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path(".") : program.parent_path();
+}
+
 // dlopen searches the system's library folders for a name without a slash; a path given on
 // the command line means a file, so it is made absolute.
 std::string asFilePath(const std::string& path)
@@ -16,6 +25,19 @@ std::string asFilePath(const std::string& path)
     return absolute.empty() ? path : absolute.string();
 }
 } // namespace
+
+std::string pluginPathFor(const std::string& pluginOption)
+{
+    if (!pluginOption.empty())
+        return pluginOption;
+    const std::filesystem::path folder = programFolder();
+    const std::filesystem::path beside = folder / kPluginFileName;
+    const std::filesystem::path installed = folder / ".." / "lib" / "vst" / kPluginFileName;
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error))
+        return installed.lexically_normal().string();
+    return beside.string();
+}
 
 LoadedPlugin::LoadedPlugin(const std::string& path, float sampleRate, VstInt32 blockSize)
     : library(asFilePath(path))

@@ -10,6 +10,11 @@
 #include <memory>
 #include <string>
 
+// Where the instrument is looked for: `pluginOption` (the value of --plugin) when one was given.
+// Else Quelbor.so beside this program (as the build leaves them), or in ../lib/vst from it (as
+// `cmake --install` puts them); when neither exists, the first, so that the error names it.
+std::string pluginPathFor(const std::string& pluginOption);
+
 class LoadedPlugin
 {
 public:

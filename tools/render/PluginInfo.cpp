@@ -1,6 +1,5 @@
 #include "tools/render/PluginInfo.h"
 
-#include "tools/render/DefaultPlugin.h"
 #include "tools/render/LoadedPlugin.h"
 
 #include <cctype>

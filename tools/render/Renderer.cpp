@@ -1,16 +1,43 @@
 #include "tools/render/Renderer.h"
 
-#include "tools/render/DefaultPlugin.h"
 #include "tools/render/LoadedPlugin.h"
-#include "tools/render/MidiFileReader.h"
 #include "tools/render/ProgressBar.h"
-#include "tools/render/StandardStreams.h"
-#include "tools/render/WavWriter.h"
+#include "tools/render/audio/StandardStreams.h"
+#include "tools/render/audio/WavWriter.h"
+#include "tools/render/midifile/MidiFileReader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+
+ChannelLevels::ChannelLevels(int channels)
+    : peaks(static_cast<std::size_t>(channels), 0.0),
+      sumsOfSquares(static_cast<std::size_t>(channels), 0.0)
+{
+}
+
+void ChannelLevels::add(const float* const* channels, int count)
+{
+    for (std::size_t channel = 0; channel < peaks.size(); ++channel)
+    {
+        for (int frame = 0; frame < count; ++frame)
+        {
+            const double sample = channels[channel][frame];
+            peaks[channel] = std::max(peaks[channel], std::fabs(sample));
+            sumsOfSquares[channel] += sample * sample;
+        }
+    }
+    frames += count;
+}
+
+double ChannelLevels::rms(int channel) const
+{
+    if (frames == 0)
+        return 0.0;
+    return std::sqrt(sumsOfSquares[static_cast<std::size_t>(channel)] /
+                     static_cast<double>(frames));
+}
 
 namespace
 {

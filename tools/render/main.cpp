@@ -1,10 +1,11 @@
 // quelbor-render: plays a Standard MIDI File through a VST 2.4 instrument and writes the audio
 // to a WAV file, without a DAW.
-#include "tools/render/BlockComparison.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/PluginInfo.h"
 #include "tools/render/Renderer.h"
-#include "tools/render/StandardStreams.h"
+#include "tools/render/audio/StandardStreams.h"
+#include "tools/render/compare/BlockComparison.h"
+#include "tools/render/compare/TimingCheck.h"
 
 #include <cstdio>
 #include <exception>
@@ -15,6 +16,20 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRendersDiffer = 3;
+
+int exitStatusOf(TimingVerdict verdict)
+{
+    switch (verdict)
+    {
+    case TimingVerdict::OnTime:
+        return kExitSuccess;
+    case TimingVerdict::Differs:
+        return kExitRendersDiffer;
+    case TimingVerdict::RenderFailed:
+        break;
+    }
+    return kExitFailure;
+}
 
 int exitStatusOf(ComparisonVerdict verdict)
 {
@@ -40,6 +55,8 @@ int run(const RenderOptions& options)
         std::fputs(pluginInfo(options).c_str(), stdout);
     else if (!options.compareBlocks.empty())
         return exitStatusOf(compareBlockSizes(options));
+    else if (options.checkTiming)
+        return exitStatusOf(checkTiming(options));
     else
     {
         const RenderReport report = renderMidiFile(options);

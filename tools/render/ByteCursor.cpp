@@ -1,6 +1,0 @@
-#include "tools/render/ByteCursor.h"
-
-std::string atByte(const std::string& problem, std::size_t offset)
-{
-    return problem + " (byte " + std::to_string(offset) + ")";
-}

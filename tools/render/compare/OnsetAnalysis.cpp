@@ -1,0 +1,152 @@
+#include "tools/render/compare/OnsetAnalysis.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+// The steps a grid is looked for at: up to a block larger than any host's usual one.
+constexpr std::int64_t kLargestGrid = 8192;
+
+std::int64_t lateness(const ProbeOnset& onset)
+{
+    return onset.heard - onset.sent;
+}
+
+bool allLateBy(const std::vector<ProbeOnset>& onsets, std::int64_t delay)
+{
+    return std::all_of(onsets.begin(), onsets.end(),
+                       [delay](const ProbeOnset& onset) { return lateness(onset) == delay; });
+}
+
+bool onGrid(const std::vector<ProbeOnset>& onsets, std::int64_t grid)
+{
+    return std::all_of(onsets.begin(), onsets.end(),
+                       [grid](const ProbeOnset& onset)
+                       {
+                           const std::int64_t late = lateness(onset);
+                           return onset.heard % grid == 0 && late >= 0 && late < grid;
+                       });
+}
+
+// The smallest step on which every onset falls, late by less than the step; 0 when there is
+// none. A 32-frame grid is also a grid of 64, and never one of 16 once notes are sent at every
+// offset.
+std::int64_t gridOf(const std::vector<ProbeOnset>& onsets)
+{
+    for (std::int64_t grid = 2; grid <= kLargestGrid; ++grid)
+        if (onGrid(onsets, grid))
+            return grid;
+    return 0;
+}
+
+bool atBlockStarts(const std::vector<ProbeOnset>& onsets, std::int64_t blockSize)
+{
+    return std::all_of(onsets.begin(), onsets.end(),
+                       [blockSize](const ProbeOnset& onset)
+                       { return onset.heard == onset.sent - onset.sent % blockSize; });
+}
+
+// An unheard note is the worst; then the one furthest from its frame, the first of equals.
+ProbeOnset worstOf(const std::vector<ProbeOnset>& onsets, std::int64_t expectedDelay)
+{
+    const auto distance = [expectedDelay](const ProbeOnset& onset)
+    {
+        return onset.heard == ProbeOnset::kNotHeard ? INT64_MAX
+                                                    : std::llabs(lateness(onset) - expectedDelay);
+    };
+    return *std::max_element(onsets.begin(), onsets.end(),
+                             [&](const ProbeOnset& a, const ProbeOnset& b)
+                             { return distance(a) < distance(b); });
+}
+
+std::string plural(std::int64_t count, const char* thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+} // namespace
+
+bool OnsetSummary::onTime() const
+{
+    return pattern == OnsetPattern::OnTheirFrames ||
+           (pattern == OnsetPattern::ConstantDelay && declaredDelay);
+}
+
+OnsetSummary summariseOnsets(const std::vector<ProbeOnset>& onsets, std::int64_t declaredDelay,
+                             std::int64_t blockSize)
+{
+    OnsetSummary summary;
+    summary.declared = declaredDelay;
+    for (const ProbeOnset& onset : onsets)
+    {
+        summary.unheard += onset.heard == ProbeOnset::kNotHeard ? 1 : 0;
+        summary.offFrame += lateness(onset) != declaredDelay ? 1 : 0;
+    }
+    summary.worst = worstOf(onsets, declaredDelay);
+    if (summary.unheard == static_cast<int>(onsets.size()))
+        return summary;
+    if (summary.unheard > 0)
+        summary.pattern = OnsetPattern::Scattered;
+    else if (allLateBy(onsets, 0))
+        summary.pattern = OnsetPattern::OnTheirFrames;
+    else if (allLateBy(onsets, lateness(onsets.front())))
+    {
+        summary.pattern = OnsetPattern::ConstantDelay;
+        summary.delay = lateness(onsets.front());
+        summary.declaredDelay = summary.delay == declaredDelay;
+    }
+    else if (atBlockStarts(onsets, blockSize))
+    {
+        summary.pattern = OnsetPattern::BlockStarts;
+        summary.grid = blockSize;
+    }
+    else if ((summary.grid = gridOf(onsets)) != 0)
+        summary.pattern = OnsetPattern::Grid;
+    else
+        summary.pattern = OnsetPattern::Scattered;
+    return summary;
+}
+
+std::string describeOnsets(const OnsetSummary& summary, int notes)
+{
+    const std::string all = plural(notes, "note");
+    switch (summary.pattern)
+    {
+    case OnsetPattern::OnTheirFrames:
+        return "every note starts on its frame (" + all + ")";
+    case OnsetPattern::ConstantDelay:
+    {
+        const std::string late =
+            plural(std::llabs(summary.delay), "frame") + (summary.delay > 0 ? " late" : " early");
+        if (summary.declaredDelay)
+            return "every note starts " + late + ", the delay the plug-in declares, which " +
+                   "hosts compensate: on time once compensated (" + all + ")";
+        return "every note starts " + late + "; the plug-in declares " +
+               (summary.declared == 0 ? std::string("no delay")
+                                      : "a delay of " + plural(summary.declared, "frame")) +
+               ", so hosts do not make up for it (" + all + ")";
+    }
+    case OnsetPattern::Grid:
+        return "notes start only on multiples of " + plural(summary.grid, "frame") +
+               ", late by up to " + plural(summary.grid - 1, "frame") + " (" + all + ")";
+    case OnsetPattern::BlockStarts:
+        return "notes start at the first frame of the block they are sent in, early by up to " +
+               plural(summary.grid - 1, "frame") + " (blocks of " + std::to_string(summary.grid) +
+               " frames, " + all + ")";
+    case OnsetPattern::Scattered:
+        break;
+    case OnsetPattern::Silent:
+        return "no sound: none of the " + all +
+               " changed the output (the instrument may need a sound loaded)";
+    }
+    const ProbeOnset& worst = summary.worst;
+    std::string text = std::to_string(summary.offFrame) + " of " + all + " off their frame";
+    if (summary.unheard > 0)
+        text += ", " + std::to_string(summary.unheard) + " never heard";
+    text += "; the worst, sent at frame " + std::to_string(worst.sent) + ", ";
+    if (worst.heard == ProbeOnset::kNotHeard)
+        return text + "is never heard";
+    const std::int64_t late = worst.heard - worst.sent;
+    return text + "starts at " + std::to_string(worst.heard) + " (" +
+           plural(std::llabs(late), "frame") + (late >= 0 ? " late)" : " early)");
+}
