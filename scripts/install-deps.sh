@@ -7,9 +7,10 @@
 set -euo pipefail
 
 # binutils' nm and readelf read the built module's tables in its tests; lv2-dev holds the LV2
-# headers the LV2 plug-in is built with, and its tests load it through lilv (liblilv-dev).
+# headers the LV2 plug-in is built with, and its tests load it through lilv (liblilv-dev); groff
+# (groff-base) lays out the tool's manual page as man shows it.
 build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev lv2-dev liblilv-dev)
+    libsndfile1-dev lv2-dev liblilv-dev groff-base)
 # The ARM64 build: Debian's cross compiler (with its binutils) and the target's C library build
 # it, GoogleTest's sources are compiled into it, and qemu's user-mode emulator runs its tests.
 # The LV2 headers of lv2-dev are the same for every processor.
@@ -20,14 +21,16 @@ arm64_packages=(cmake make pkg-config lv2-dev g++-aarch64-linux-gnu libc6-dev-ar
 # it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
 # host of the Ardour test; python3 runs the demo's generator; clang-format checks the sources'
 # formatting; sox reads the renderer's WAV files as another program would; lilv-utils' lv2ls and
-# lv2info list and describe the LV2 bundle.
+# lv2info list and describe the LV2 bundle, and sordi's sord_validate checks its description for
+# lv2-dev's lv2_validate.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3 clang-format sox lilv-utils "${arm64_packages[@]}")
+    wine64 ardour python3 clang-format sox lilv-utils sordi "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian;
-# dpkg-buildpackage also requires build-essential, which a minimal system lacks.
+# dpkg-buildpackage also requires build-essential, which a minimal system lacks. autopkgtest runs
+# the package's own tests (debian/tests), which need lilv-utils too.
 package_packages=(build-essential debhelper dpkg-dev lintian cmake make g++ binutils pkg-config
-    libsndfile1-dev lv2-dev)
+    libsndfile1-dev lv2-dev liblilv-dev autopkgtest lilv-utils)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;

@@ -1,7 +1,8 @@
-"""Runs every example of quelbor-render --compare-blocks shown in the given Markdown files and
-checks that the tool prints what the page says, so that its figures stay true.
+"""Runs every example of quelbor-render --check-timing and --compare-blocks shown in the given
+Markdown files and checks that the tool prints what the page says, so that its figures stay true.
 
-An example is a fenced block whose first line is "$ build/quelbor-render --compare-blocks ...";
+An example is a fenced block whose first line is "$ build/quelbor-render --check-timing ..." or
+"$ build/quelbor-render --compare-blocks ...";
 the lines after it are the output. "build/" stands for the build folder given here. Each page
 given must hold at least one example, so that a page rewritten without them is noticed.
 
@@ -18,10 +19,11 @@ if not pages:
 failed = False
 for page in pages:
     text = open(page, encoding="utf-8").read()
-    examples = re.findall(r"```\n\$ (build/quelbor-render --compare-blocks[^\n]*)\n(.*?)```",
-                          text, re.S)
+    examples = re.findall(
+        r"```\n\$ (build/quelbor-render --(?:check-timing|compare-blocks)[^\n]*)\n(.*?)```",
+        text, re.S)
     if not examples:
-        sys.exit(f"{page}: no example of --compare-blocks found")
+        sys.exit(f"{page}: no example of --check-timing or --compare-blocks found")
     for command, shown in examples:
         arguments = [build_dir + a[len("build"):] if a.startswith("build/") else a
                      for a in shlex.split(command)]

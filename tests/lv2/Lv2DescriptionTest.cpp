@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -15,6 +16,17 @@ class Lv2Description : public testing::Test
 {
 protected:
     const LilvNode* node(const char* uri) { return plugin.node(uri); }
+
+    // The one value the description gives the plug-in for `property`, as text.
+    std::string only(const char* property)
+    {
+        LilvNodes* values = lilv_plugin_get_value(described, node(property));
+        const std::size_t count = lilv_nodes_size(values);
+        std::string value = count == 1 ? lilv_node_as_string(lilv_nodes_get_first(values)) : "";
+        lilv_nodes_free(values);
+        EXPECT_EQ(count, 1u) << property;
+        return value;
+    }
 
     std::set<std::string> uris(LilvNodes* nodes)
     {
@@ -47,15 +59,32 @@ TEST_F(Lv2Description, AnInstrumentOfTheProjectsVersion)
     const LilvPluginClass* pluginClass = lilv_plugin_get_class(described);
     EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(pluginClass)),
                  LV2_CORE__InstrumentPlugin);
-    for (const auto& [property, expected] :
-         {std::pair{LV2_CORE__minorVersion, QUELBOR_VERSION_MINOR},
-          std::pair{LV2_CORE__microVersion, QUELBOR_VERSION_PATCH}})
-    {
-        LilvNodes* values = lilv_plugin_get_value(described, node(property));
-        ASSERT_EQ(lilv_nodes_size(values), 1u) << property;
-        EXPECT_EQ(lilv_node_as_int(lilv_nodes_get_first(values)), expected) << property;
-        lilv_nodes_free(values);
-    }
+    EXPECT_EQ(only(LV2_CORE__minorVersion), std::to_string(QUELBOR_LV2_MINOR_VERSION));
+    EXPECT_EQ(only(LV2_CORE__microVersion), std::to_string(QUELBOR_LV2_MICRO_VERSION));
+}
+
+// By lv2core, an odd minor or micro version, or a minor version of 0, marks a development
+// version, which hosts hide from users by default.
+TEST_F(Lv2Description, AVersionThatHostsShowAsARelease)
+{
+    const int minor = std::stoi(only(LV2_CORE__minorVersion));
+    const int micro = std::stoi(only(LV2_CORE__microVersion));
+    EXPECT_GT(minor, 0);
+    EXPECT_EQ(minor % 2, 0) << minor;
+    EXPECT_EQ(micro % 2, 0) << micro;
+}
+
+// What plug-in lists show of who made it and under which licence.
+TEST_F(Lv2Description, NamesItsLicenceAndItsDevelopers)
+{
+    EXPECT_EQ(only(LILV_NS_DOAP "license"), "https://spdx.org/licenses/MIT");
+    EXPECT_EQ(only(LILV_NS_DOAP "developer"), only(LILV_NS_DOAP "maintainer"));
+    LilvNode* name = lilv_plugin_get_author_name(described);
+    LilvNode* email = lilv_plugin_get_author_email(described);
+    EXPECT_STREQ(name != nullptr ? lilv_node_as_string(name) : "", "The Quelbor developers");
+    EXPECT_STREQ(email != nullptr ? lilv_node_as_uri(email) : "", "mailto:quelbor@example.org");
+    lilv_node_free(name);
+    lilv_node_free(email);
 }
 
 // The tuning is fixed, and the description says so where hosts show it.

@@ -1,10 +1,14 @@
 # The project's version (CMakeLists.txt) is the only one written by hand: the modules' package
 # metadata, `quelbor-render --version`, the manual page and the LV2 description are made from it,
-# and debian/changelog must name it as the upstream part of the package's version.
+# the newest entry of the upstream changelog must name it, and debian/changelog must name it as
+# the upstream part of the package's version.
 #
 #   cmake -DVERSION=<project version> -DMODULES=<Quelbor.so files> -DREADELF=<readelf>
 #         -DRENDER=<quelbor-render> -DPAGE=<quelbor-render.1> -DLV2_DESCRIPTION=<Quelbor.ttl>
-#         -DCHANGELOG=<debian/changelog> -P VersionsAgree.cmake
+#         -DUPSTREAM_CHANGELOG=<CHANGELOG.md> -DCHANGELOG=<debian/changelog>
+#         -P VersionsAgree.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Lv2Version.cmake)
+
 set(problems "")
 
 function(compare what found expected)
@@ -38,12 +42,18 @@ file(STRINGS ${PAGE} title REGEX "^\\.TH ")
 first_match(page "\"Quelbor ([^\"]*)\"" "${title}")
 compare("the title line of ${PAGE}" "${page}" ${VERSION})
 
-# LV2 versions have no major part: a new major version would be a new plug-in.
+# LV2 versions have no major part, and the project's version maps onto their two parts.
 file(READ ${LV2_DESCRIPTION} description)
 first_match(minor "lv2:minorVersion ([0-9]+) ;" "${description}")
 first_match(micro "lv2:microVersion ([0-9]+) ;" "${description}")
-string(REGEX MATCH "[0-9]+\\.[0-9]+$" minor_and_micro ${VERSION})
-compare("${LV2_DESCRIPTION}, as minor.micro," "${minor}.${micro}" ${minor_and_micro})
+quelbor_lv2_version(${VERSION} expected_minor expected_micro)
+compare("${LV2_DESCRIPTION}, as minor.micro," "${minor}.${micro}"
+    ${expected_minor}.${expected_micro})
+
+# The upstream changelog names its newest release in its first heading, "## VERSION (DATE)".
+file(STRINGS ${UPSTREAM_CHANGELOG} release REGEX "^## " LIMIT_COUNT 1)
+first_match(upstream "^## ([^ ]+) \\([0-9]+-[0-9]+-[0-9]+\\)$" "${release}")
+compare("the newest entry of ${UPSTREAM_CHANGELOG}" "${upstream}" ${VERSION})
 
 # The newest entry comes first; after the upstream version, the Debian revision.
 file(STRINGS ${CHANGELOG} entry LIMIT_COUNT 1)

@@ -1,7 +1,9 @@
-# Every option that `quelbor-render --help` names is described in the manual page, so that the page
-# cannot fall behind the tool.
+# Every option that `quelbor-render --help` names is described in the manual page, and the page's
+# synopsis, as man shows it, has the help's usage lines, one a mode, so that the page cannot fall
+# behind the tool.
 #
-#   cmake -DRENDER=<quelbor-render> -DPAGE=<quelbor-render.1> -P ManPageCoversHelp.cmake
+#   cmake -DRENDER=<quelbor-render> -DPAGE=<quelbor-render.1> -DGROFF=<groff>
+#         -P ManPageCoversHelp.cmake
 execute_process(COMMAND ${RENDER} --help OUTPUT_VARIABLE help RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "${RENDER} --help failed")
@@ -29,3 +31,29 @@ if(missing)
     message(FATAL_ERROR "${PAGE} does not describe ${missing}, which --help names")
 endif()
 message(STATUS "the page describes all of: ${options}")
+
+# The help writes a value in capitals (PATH) where the page sets it in italics (path), so the lines
+# are compared as one case. The page is laid out wide enough for no line of its synopsis to wrap.
+function(lines_from variable text first)
+    string(FIND "${text}" "${first}" start)
+    string(SUBSTRING "${text}" ${start} -1 text)
+    string(FIND "${text}" "\n\n" end)
+    string(SUBSTRING "${text}" 0 ${end} text)
+    string(REGEX REPLACE "(^|\n) +" "\\1" text "${text}")
+    string(TOLOWER "${text}" text)
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
+string(REGEX REPLACE "^Usage: " "" usage "${help}")
+lines_from(usage "${usage}" "quelbor-render")
+execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou -rLL=1000n ${PAGE}
+    OUTPUT_VARIABLE shown RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${GROFF} could not lay out ${PAGE}")
+endif()
+lines_from(synopsis "${shown}" "\nSYNOPSIS\n")
+string(REGEX REPLACE "^\nsynopsis\n" "" synopsis "${synopsis}")
+if(NOT synopsis STREQUAL usage)
+    message(FATAL_ERROR "the synopsis of ${PAGE}:\n${synopsis}\nis not the usage of --help:\n${usage}")
+endif()
+message(STATUS "the synopsis is the help's usage:\n${usage}")

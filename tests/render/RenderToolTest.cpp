@@ -10,6 +10,8 @@
 
 #include <sndfile.h>
 
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -219,6 +221,62 @@ TEST_F(RenderTool, WritesTheSameBytesForTheSameInput)
         render(midi, {"--format", format, "--tail", "0.1"});
         EXPECT_EQ(contentsOf(folder.path("out.wav")), first) << format;
     }
+}
+
+// The LV2 bundle, named by its folder or by its URI, writes the bytes the VST module writes.
+TEST_F(RenderTool, PlaysTheLv2BundleAsTheModule)
+{
+    const ToolResult module = runTool({DEMO_MIDI_PATH, folder.path("module.wav")}, folder);
+    ASSERT_EQ(module.exitCode, 0) << module.err;
+    const std::string expected = contentsOf(folder.path("module.wav"));
+    ASSERT_FALSE(expected.empty());
+    const ToolResult bundle = runTool(
+        {"--plugin", QUELBOR_LV2_BUNDLE, DEMO_MIDI_PATH, folder.path("bundle.wav")}, folder);
+    ASSERT_EQ(bundle.exitCode, 0) << bundle.err;
+    EXPECT_EQ(contentsOf(folder.path("bundle.wav")), expected);
+
+    setenv("LV2_PATH", std::filesystem::path(QUELBOR_LV2_BUNDLE).parent_path().c_str(), 1);
+    const ToolResult byUri = runTool(
+        {"--plugin", "urn:quelbor:Quelbor", DEMO_MIDI_PATH, folder.path("uri.wav")}, folder);
+    unsetenv("LV2_PATH");
+    ASSERT_EQ(byUri.exitCode, 0) << byUri.err;
+    EXPECT_EQ(contentsOf(folder.path("uri.wav")), expected);
+
+    const ToolResult info = runTool({"--info", "--plugin", QUELBOR_LV2_BUNDLE}, folder);
+    EXPECT_EQ(info.out, "plug-in:     " QUELBOR_LV2_BUNDLE "\n"
+                        "format:      LV2\n"
+                        "name:        Quelbor\n"
+                        "URI:         urn:quelbor:Quelbor\n"
+                        "outputs:     2\n");
+}
+
+// Plug-ins are found in each format's path, searched below too; LV2 lists its instruments.
+TEST_F(RenderTool, ListsThePluginsInEachFormatsPath)
+{
+    namespace fs = std::filesystem;
+    for (const char* below : {"vst/deeper", "clap", "vst3/Three.vst3/Contents", "lv2"})
+        fs::create_directories(folder.path(below));
+    fs::copy_file(FAKE_EXACT_PATH, folder.path("vst/deeper/Two.so"));
+    fs::copy_file(FAKE_EXACT_PATH, folder.path("vst/One.so"));
+    fs::copy_file(FAKE_EXACT_PATH, folder.path("clap/Four.clap"));
+    fs::create_directory_symlink(QUELBOR_LV2_BUNDLE, folder.path("lv2/Quelbor.lv2"));
+    fs::create_directory_symlink(QUELBOR_LV2_CORE_BUNDLE, folder.path("lv2/core.lv2"));
+    const std::pair<const char*, std::string> paths[] = {{"VST_PATH", folder.path("vst")},
+                                                         {"CLAP_PATH", folder.path("clap")},
+                                                         {"VST3_PATH", folder.path("vst3")},
+                                                         {"LV2_PATH", folder.path("lv2")}};
+    for (const auto& [variable, value] : paths)
+        setenv(variable, value.c_str(), 1);
+    const ToolResult result = runTool({"--list-plugins"}, folder);
+    for (const auto& [variable, value] : paths)
+        unsetenv(variable);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(linesOf(result.out),
+                ElementsAre("VST 2.4\tOne\t" + folder.path("vst/One.so"),
+                            "VST 2.4\tTwo\t" + folder.path("vst/deeper/Two.so"),
+                            "LV2\tQuelbor\t" + folder.path("lv2/Quelbor.lv2"),
+                            "CLAP\tFour\t" + folder.path("clap/Four.clap"),
+                            "VST3\tThree\t" + folder.path("vst3/Three.vst3")));
 }
 
 // sox reads every format without a warning, and finds the samples libsndfile reads.

@@ -43,6 +43,8 @@ const std::string kIdentical = "blocks: identical at every block size";
 const TimingCase kCases[] = {
     {"Quelbor", QUELBOR_MODULE_PATH, kExitSuccess,
      "onsets: every note starts on its frame (64 notes)", kIdentical, kOnTime},
+    {"QuelborLv2Bundle", QUELBOR_LV2_BUNDLE, kExitSuccess,
+     "onsets: every note starts on its frame (64 notes)", kIdentical, kOnTime},
     {"Faultless", FAKE_EXACT_PATH, kExitSuccess,
      "onsets: every note starts on its frame (64 notes)", kIdentical, kOnTime},
     // Late the same way at every block size: the comparison cannot see it.

@@ -1,4 +1,5 @@
 // Nothing on the LV2 build's real-time path touches the heap either.
+#include "tests/support/HostEvents.h"
 #include "tests/support/Lv2Runs.h"
 #include "tests/validator/HeapCallCounter.h"
 #include "tests/validator/ProcessingCases.h"
@@ -36,5 +37,35 @@ TEST(NoAllocation, NoneDuringTheLv2Run)
     }
     EXPECT_EQ(counter.calls() - before, 0);
     RecordProperty("runs", static_cast<int>(runs.size()));
+}
+
+// Ardour switches an LV2 instance on from its audio thread, so switching off and on again, which
+// starts the instrument afresh, is held to the rule of run(): the first activate, and a
+// deactivate and activate after notes that still sound.
+TEST(NoAllocation, NoneWhenTheLv2InstanceIsSwitchedOffAndOn)
+{
+    struct Step
+    {
+        const char* name;
+        void (Lv2Instance::*call)();
+    };
+    const Step steps[] = {
+        {"the first activate", &Lv2Instance::activate},
+        {"deactivate", &Lv2Instance::deactivate},
+        {"activate again", &Lv2Instance::activate},
+    };
+    Lv2Instance instance(builtPlugin());
+    HeapCallCounter counter;
+    for (const Step& step : steps)
+    {
+        const long before = counter.calls();
+        counter.enter();
+        (instance.*step.call)();
+        counter.leave();
+        EXPECT_EQ(counter.calls() - before, 0) << step.name;
+        if (step.call == &Lv2Instance::activate)
+            renderRuns(instance, inRunsOf(256, 1024, {noteOn(0, 60), noteOn(7, 67)}),
+                       GuardedEdge::end);
+    }
 }
 } // namespace

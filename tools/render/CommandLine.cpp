@@ -21,6 +21,7 @@ enum OptionCode
     kCheckTiming,
     kTimeout,
     kInfo,
+    kListPlugins,
     kQuiet,
     kStrict,
     kVersion,
@@ -37,6 +38,7 @@ const option kOptions[] = {
     {"check-timing", no_argument, nullptr, kCheckTiming},
     {"timeout", required_argument, nullptr, kTimeout},
     {"info", no_argument, nullptr, kInfo},
+    {"list-plugins", no_argument, nullptr, kListPlugins},
     {"quiet", no_argument, nullptr, kQuiet},
     {"strict", no_argument, nullptr, kStrict},
     {"help", no_argument, nullptr, kHelp},
@@ -146,6 +148,9 @@ void apply(RenderOptions& options, int code, const std::string& value)
     case kInfo:
         options.info = true;
         break;
+    case kListPlugins:
+        options.listPlugins = true;
+        break;
     case kQuiet:
         options.quiet = true;
         break;
@@ -185,12 +190,14 @@ void checkFileCount(const RenderOptions& options, std::size_t files)
         return;
     if (options.info && files != 0)
         throw UsageError("--info takes no files");
+    if (options.listPlugins && files != 0)
+        throw UsageError("--list-plugins takes no files");
     if (!options.compareBlocks.empty() && files != 1)
         throw UsageError("--compare-blocks takes one file: the input MIDI file");
     if (options.checkTiming && files > 1)
         throw UsageError("--check-timing takes at most one file: a MIDI file to compare block "
                          "sizes on");
-    if (!options.info && !checking(options) && files != 2)
+    if (!options.info && !options.listPlugins && !checking(options) && files != 2)
         throw UsageError("expected an input MIDI file and an output WAV file");
 }
 
@@ -255,22 +262,26 @@ std::string helpText()
 {
     return R"(Usage: quelbor-render [options] input.mid output.wav
        quelbor-render --info [--plugin PATH]
-       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail S] input.mid
-       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail S] [input.mid]
+       quelbor-render --list-plugins
+       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] input.mid
+       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [input.mid]
+       quelbor-render -h | --help | --version
 
-Plays a Standard MIDI File (format 0 or 1) through a VST 2.4 instrument and writes
-the audio to a WAV file. "-" reads the MIDI file from standard input, or writes the
-WAV file to standard output.
+Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2) and
+writes the audio to a WAV file. "-" reads the MIDI file from standard input, or
+writes the WAV file to standard output.
 
 Options (--option VALUE or --option=VALUE):
-  --plugin PATH    the instrument library (default: the Quelbor.so installed with
-                   this tool)
+  --plugin PATH    the instrument: a VST 2.4 library, an LV2 bundle's folder or an
+                   LV2 plug-in's URI (default: the Quelbor.so installed with this
+                   tool)
   --rate HZ        frames per second, 1000 to 768000 (default 44100)
   --block FRAMES   frames per processing call, 1 to 65536 (default 512)
   --tail SECONDS   rendered after the file's last event, 0 to 3600 (default 1)
   --format F       float (32-bit float, the default), 16 or 24 (bit integer)
   --strict         refuse a damaged MIDI file instead of repairing what is plain
   --info           print what the plug-in declares, and exit
+  --list-plugins   list the instruments in each format's folders, and exit
   --compare-blocks SIZES
                    render at each block size of the list (such as 1,64,512,4096)
                    and compare every render with the first, sample by sample

@@ -31,6 +31,7 @@ struct RenderOptions
     double tailSeconds = 1.0;
     SampleFormat format = SampleFormat::Float32;
     bool info = false;
+    bool listPlugins = false;
     bool quiet = false;
     bool strict = false; // refuse damaged MIDI files instead of repairing them
     bool help = false;

@@ -1,7 +1,5 @@
 #include "tools/render/LoadedPlugin.h"
 
-#include "host/HostError.h"
-
 #include <filesystem>
 #include <stdexcept>
 
@@ -39,25 +37,15 @@ std::string pluginPathFor(const std::string& pluginOption)
     return beside.string();
 }
 
-LoadedPlugin::LoadedPlugin(const std::string& path, float sampleRate, VstInt32 blockSize)
-    : library(asFilePath(path))
+LoadedPlugin::LoadedPlugin(const std::string& path, float sampleRate, int blockSize)
+    : pluginPath(isUri(path) ? path : asFilePath(path)), pluginFormat(formatOf(path)),
+      player(openPlayer(pluginPath, sampleRate, blockSize))
 {
-    host.sampleRate = sampleRate;
-    host.blockSize = blockSize;
-    const VstPluginMainProc entry = library.entry();
-    try
-    {
-        plugin = std::make_unique<PluginInstance>(host, entry);
-    }
-    catch (const HostError& error)
-    {
-        throw HostError(library.path() + ": " + error.what());
-    }
 }
 
 int LoadedPlugin::outputsToRender() const
 {
-    const VstInt32 outputs = plugin->effect()->numOutputs;
+    const int outputs = player->outputs();
     if (outputs < 1)
         throw std::runtime_error(path() + ": the plug-in has no outputs");
     return outputs;
@@ -67,20 +55,5 @@ RenderStats LoadedPlugin::play(const std::vector<TimedEvent>& events, std::int64
                                const BlockSink& sink,
                                const std::function<void(std::int64_t)>& progress)
 {
-    RenderSettings settings;
-    settings.totalFrames = totalFrames;
-    settings.blockSize = host.blockSize;
-    settings.progress = progress;
-    try
-    {
-        plugin->start(host.sampleRate, host.blockSize);
-        const RenderStats stats = renderOffline(*plugin, events, settings, sink);
-        plugin->stop();
-        plugin->close();
-        return stats;
-    }
-    catch (const HostError& error)
-    {
-        throw std::runtime_error(path() + ": " + error.what());
-    }
+    return player->play(events, totalFrames, sink, progress);
 }

@@ -1,11 +1,9 @@
-// A plug-in library loaded, its entry called, and the instance it made: what quelbor-render
-// holds while it talks to a plug-in.
+// The instrument quelbor-render holds while it talks to a plug-in, of whichever format, and
+// where it is looked for when none is named.
 #pragma once
 
-#include "host/Host.h"
 #include "host/OfflineRender.h"
-#include "host/PluginInstance.h"
-#include "host/PluginLibrary.h"
+#include "tools/render/formats/Player.h"
 
 #include <memory>
 #include <string>
@@ -18,30 +16,31 @@ std::string pluginPathFor(const std::string& pluginOption);
 class LoadedPlugin
 {
 public:
-    // Loads the library and creates an instance through its entry, with a host that answers
-    // `sampleRate` and `blockSize`. Throws HostError naming the path when the library cannot
-    // be loaded, has no VST 2.4 entry, or its entry returns no instance.
-    LoadedPlugin(const std::string& path, float sampleRate, VstInt32 blockSize);
+    // Loads the plug-in, of the format its path says (formats/Player.h), and makes an instance
+    // at `sampleRate` for blocks of `blockSize` frames. Throws std::runtime_error naming the
+    // path when it cannot.
+    LoadedPlugin(const std::string& path, float sampleRate, int blockSize);
 
-    PluginInstance& instance() { return *plugin; }
-    const std::string& path() const { return library.path(); }
+    const std::string& path() const { return pluginPath; }
+    PluginFormat format() const { return pluginFormat; }
+    std::int64_t latency() const { return player->latency(); }
+    // What --info prints after the path and the format.
+    std::string description() { return player->description(); }
 
     // The number of outputs a render has; throws std::runtime_error naming the path when the
     // plug-in declares none.
     int outputsToRender() const;
 
-    // One whole render: effStartProcess and what comes before it, `totalFrames` frames in
-    // blocks of the host's block size with `events` sent (see renderOffline), then
-    // effStopProcess, effMainsChanged 0 and effClose. Throws std::runtime_error naming the path
-    // when the host side finds the plug-in at fault.
+    // One whole render: `totalFrames` frames in blocks of the block size with `events` sent in
+    // the block that holds each one's frame, then the plug-in is closed. Throws
+    // std::runtime_error naming the path when the plug-in fails or the host side finds it at
+    // fault.
     RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                      const BlockSink& sink,
                      const std::function<void(std::int64_t)>& progress = nullptr);
 
 private:
-    // Declared in the order they are needed, so that they are let go in reverse: the instance
-    // is closed before the library that holds its code is unloaded.
-    PluginLibrary library;
-    Host host;
-    std::unique_ptr<PluginInstance> plugin;
+    std::string pluginPath;
+    PluginFormat pluginFormat;
+    std::unique_ptr<Player> player;
 };

@@ -6,6 +6,7 @@
 #include "tools/render/audio/StandardStreams.h"
 #include "tools/render/compare/BlockComparison.h"
 #include "tools/render/compare/TimingCheck.h"
+#include "tools/render/formats/PluginList.h"
 
 #include <cstdio>
 #include <exception>
@@ -53,6 +54,8 @@ int run(const RenderOptions& options)
         std::printf("quelbor-render %s\n", QUELBOR_VERSION);
     else if (options.info)
         std::fputs(pluginInfo(options).c_str(), stdout);
+    else if (options.listPlugins)
+        std::fputs(pluginListText(listPlugins()).c_str(), stdout);
     else if (!options.compareBlocks.empty())
         return exitStatusOf(compareBlockSizes(options));
     else if (options.checkTiming)

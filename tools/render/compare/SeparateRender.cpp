@@ -112,7 +112,7 @@ std::string render(const RenderRequest& request, AnonymousFile& samples)
         levels.add(block.outputs, block.frames);
         blocks.add(block.startFrame, block.frames);
     };
-    const std::int64_t initialDelay = plugin.instance().effect()->initialDelay;
+    const std::int64_t initialDelay = plugin.latency();
     const RenderStats stats = plugin.play(*request.events, request.totalFrames, keep);
     writer.flush();
     return renderedMessage(outputs, stats.eventsSent, initialDelay, levels, blocks);

@@ -1,0 +1,81 @@
+#include "tools/render/formats/Player.h"
+
+#include "tools/render/formats/Lv2Player.h"
+#include "tools/render/formats/Vst2Player.h"
+
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+namespace
+{
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// "Quelbor.lv2/" names the bundle as well as "Quelbor.lv2".
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+} // namespace
+
+bool isUri(const std::string& path)
+{
+    const std::size_t colon = path.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!std::isalpha(static_cast<unsigned char>(path[i])))
+            return false;
+    return true;
+}
+
+PluginFormat formatOf(const std::string& path)
+{
+    const std::string name = withoutTrailingSlashes(path);
+    std::error_code error;
+    if (isUri(path) || (endsWith(name, ".lv2") && std::filesystem::is_directory(name, error)))
+        return PluginFormat::Lv2;
+    if (endsWith(name, ".clap"))
+        return PluginFormat::Clap;
+    if (endsWith(name, ".vst3"))
+        return PluginFormat::Vst3;
+    return PluginFormat::Vst2;
+}
+
+const char* formatName(PluginFormat format)
+{
+    switch (format)
+    {
+    case PluginFormat::Vst2:
+        return "VST 2.4";
+    case PluginFormat::Lv2:
+        return "LV2";
+    case PluginFormat::Clap:
+        return "CLAP";
+    case PluginFormat::Vst3:
+        return "VST3";
+    }
+    return "unknown";
+}
+
+std::unique_ptr<Player> openPlayer(const std::string& path, float sampleRate, int blockSize)
+{
+    switch (formatOf(path))
+    {
+    case PluginFormat::Lv2:
+        return std::make_unique<Lv2Player>(path, sampleRate, blockSize);
+    case PluginFormat::Vst2:
+        return std::make_unique<Vst2Player>(path, sampleRate, blockSize);
+    case PluginFormat::Clap:
+    case PluginFormat::Vst3:
+        break;
+    }
+    throw std::runtime_error(path + ": " + formatName(formatOf(path)) +
+                             " plug-ins are not rendered by this build");
+}

@@ -1,0 +1,51 @@
+// An instrument of any format, loaded and ready to render: what quelbor-render needs of a
+// plug-in, whichever interface it speaks. Each format has its own player in this folder, beside
+// the one that picks it from what the path is.
+#pragma once
+
+#include "host/OfflineRender.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Player
+{
+public:
+    virtual ~Player() = default;
+
+    // The outputs a render has, one a channel: what the plug-in declares once opened.
+    virtual int outputs() const = 0;
+    // The frames of latency the plug-in declares, which hosts compensate.
+    virtual std::int64_t latency() const = 0;
+    // What --info prints after the path: one "name: value" line each.
+    virtual std::string description() = 0;
+    // One whole render of `totalFrames` frames in blocks of the block size the player was made
+    // with, each event sent in the block that holds its frame; then the plug-in is closed.
+    // Throws std::runtime_error when the plug-in fails.
+    virtual RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
+                             const BlockSink& sink,
+                             const std::function<void(std::int64_t)>& progress) = 0;
+};
+
+enum class PluginFormat
+{
+    Vst2,
+    Lv2,
+    Clap,
+    Vst3,
+};
+
+// "urn:...", "http://...": a scheme of letters, then a colon, as LV2 names its plug-ins.
+bool isUri(const std::string& path);
+
+// Told from what the path is: a folder ending in .lv2 or a URI is LV2, a .clap file CLAP, a
+// .vst3 bundle VST3, anything else a VST 2.4 library.
+PluginFormat formatOf(const std::string& path);
+const char* formatName(PluginFormat format);
+
+// Loads the plug-in at `path` and makes an instance at `sampleRate` for blocks of `blockSize`
+// frames. Throws std::runtime_error, naming the path, when it cannot.
+std::unique_ptr<Player> openPlayer(const std::string& path, float sampleRate, int blockSize);

@@ -1,0 +1,128 @@
+#include "tools/render/formats/PluginList.h"
+
+#include "tools/render/formats/Lv2Player.h"
+
+#include <lilv/lilv.h>
+#include <lv2/core/lv2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct FileFormat
+{
+    PluginFormat format;
+    const char* pathVariable;
+    const char* homeFolder;
+    const char* systemFolder; // below /usr/local and /usr
+    const char* extension;
+};
+
+const FileFormat kFileFormats[] = {
+    {PluginFormat::Vst2, "VST_PATH", ".vst", "lib/vst", ".so"},
+    {PluginFormat::Clap, "CLAP_PATH", ".clap", "lib/clap", ".clap"},
+    {PluginFormat::Vst3, "VST3_PATH", ".vst3", "lib/vst3", ".vst3"},
+};
+
+std::vector<std::string> split(const std::string& list)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (std::size_t colon = 0; colon != std::string::npos; start = colon + 1)
+    {
+        colon = list.find(':', start);
+        const std::string item = list.substr(start, colon - start);
+        if (!item.empty())
+            items.push_back(item);
+    }
+    return items;
+}
+
+std::vector<std::string> foldersOf(const FileFormat& format)
+{
+    if (const char* path = std::getenv(format.pathVariable))
+        return split(path);
+    std::vector<std::string> folders;
+    if (const char* home = std::getenv("HOME"))
+        folders.push_back(std::string(home) + "/" + format.homeFolder);
+    for (const char* prefix : {"/usr/local/", "/usr/"})
+        folders.push_back(prefix + std::string(format.systemFolder));
+    return folders;
+}
+
+// A bundle (a VST3 folder) is listed as it is, not searched.
+void addFilesBelow(const fs::path& folder, const FileFormat& format,
+                   std::vector<ListedPlugin>& plugins)
+{
+    std::error_code error;
+    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied,
+                                           error);
+    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+    {
+        // An LV2 bundle's binary is no plug-in of another format.
+        if (entry->path().extension() == ".lv2")
+            entry.disable_recursion_pending();
+        if (entry->path().extension() != format.extension)
+            continue;
+        if (entry->is_directory(error))
+            entry.disable_recursion_pending();
+        plugins.push_back({format.format, entry->path().stem().string(), entry->path().string()});
+    }
+}
+
+std::string withoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+void addLv2Instruments(std::vector<ListedPlugin>& plugins)
+{
+    LilvWorld* world = lilv_world_new();
+    loadLv2Path(world);
+    LilvNode* instrument = lilv_new_uri(world, LV2_CORE__InstrumentPlugin);
+    const LilvPlugins* all = lilv_world_get_all_plugins(world);
+    LILV_FOREACH(plugins, i, all)
+    {
+        const LilvPlugin* plugin = lilv_plugins_get(all, i);
+        if (!lilv_node_equals(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin)), instrument))
+            continue;
+        LilvNode* name = lilv_plugin_get_name(plugin);
+        char* bundle =
+            lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), nullptr);
+        plugins.push_back({PluginFormat::Lv2, name != nullptr ? lilv_node_as_string(name) : "",
+                           bundle != nullptr ? withoutTrailingSlash(bundle) : ""});
+        lilv_free(bundle);
+        lilv_node_free(name);
+    }
+    lilv_node_free(instrument);
+    lilv_world_free(world);
+}
+} // namespace
+
+std::vector<ListedPlugin> listPlugins()
+{
+    std::vector<ListedPlugin> plugins;
+    for (const FileFormat& format : kFileFormats)
+        for (const std::string& folder : foldersOf(format))
+            addFilesBelow(folder, format, plugins);
+    addLv2Instruments(plugins);
+    std::stable_sort(plugins.begin(), plugins.end(),
+                     [](const ListedPlugin& a, const ListedPlugin& b)
+                     { return a.format != b.format ? a.format < b.format : a.name < b.name; });
+    return plugins;
+}
+
+std::string pluginListText(const std::vector<ListedPlugin>& plugins)
+{
+    std::string text;
+    for (const ListedPlugin& plugin : plugins)
+        text +=
+            std::string(formatName(plugin.format)) + "\t" + plugin.name + "\t" + plugin.path + "\n";
+    return text;
+}

@@ -1,0 +1,134 @@
+#include "tools/render/formats/Vst2Player.h"
+
+#include "host/HostError.h"
+#include "host/OfflineRender.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace
+{
+struct Named
+{
+    VstInt32 value;
+    const char* name;
+};
+
+constexpr Named kFlags[] = {
+    {effFlagsHasEditor, "has editor"},
+    {effFlagsCanReplacing, "can replace"},
+    {effFlagsProgramChunks, "program chunks"},
+    {effFlagsIsSynth, "is synth"},
+    {effFlagsNoSoundInStop, "no sound in stop"},
+    {effFlagsCanDoubleReplacing, "can replace in double precision"},
+};
+
+constexpr const char* kCategories[] = {
+    "unknown",     "effect",          "synth",       "analysis",        "mastering", "spatializer",
+    "room effect", "surround effect", "restoration", "offline process", "shell",     "generator",
+};
+
+std::string hex(VstInt32 value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+    return text;
+}
+
+// The unique ID's four characters, first from the most significant byte; a byte that is not
+// printable shows as '.'.
+std::string fourCharacters(VstInt32 id)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        const auto byte = static_cast<unsigned char>(static_cast<std::uint32_t>(id) >> shift);
+        text += std::isprint(byte) ? static_cast<char>(byte) : '.';
+    }
+    return text;
+}
+
+std::string flagNames(VstInt32 flags)
+{
+    std::string names;
+    for (const Named& flag : kFlags)
+        if ((flags & flag.value) != 0)
+            names += (names.empty() ? "" : ", ") + std::string(flag.name);
+    return names.empty() ? "none" : names;
+}
+
+std::string categoryName(VstIntPtr category)
+{
+    const auto count = static_cast<VstIntPtr>(sizeof kCategories / sizeof kCategories[0]);
+    return category >= 0 && category < count ? kCategories[category] : "not a known category";
+}
+
+// A host's buffer is larger than the name may be, and zeroed, so that a plug-in which writes
+// too much or nothing still leaves a terminated string.
+std::string effectName(PluginInstance& instance)
+{
+    char name[4 * kVstMaxEffectNameLen] = {};
+    if (instance.dispatch(effGetEffectName, 0, 0, name) == 0 || name[0] == '\0')
+        return "(not given)";
+    name[kVstMaxEffectNameLen - 1] = '\0';
+    return name;
+}
+} // namespace
+
+Vst2Player::Vst2Player(const std::string& path, float sampleRate, VstInt32 blockSize)
+    : library(path)
+{
+    host.sampleRate = sampleRate;
+    host.blockSize = blockSize;
+    const VstPluginMainProc entry = library.entry();
+    try
+    {
+        plugin = std::make_unique<PluginInstance>(host, entry);
+    }
+    catch (const HostError& error)
+    {
+        throw HostError(library.path() + ": " + error.what());
+    }
+}
+
+std::string Vst2Player::description()
+{
+    plugin->dispatch(effOpen);
+    const AEffect& record = *plugin->effect();
+    const VstIntPtr category = plugin->dispatch(effGetPlugCategory);
+    std::ostringstream text;
+    text << "name:        " << effectName(*plugin) << '\n'
+         << "unique ID:   " << fourCharacters(record.uniqueID) << " (" << hex(record.uniqueID)
+         << ")\n"
+         << "inputs:      " << record.numInputs << '\n'
+         << "outputs:     " << record.numOutputs << '\n'
+         << "flags:       " << hex(record.flags) << " (" << flagNames(record.flags) << ")\n"
+         << "category:    " << category << " (" << categoryName(category) << ")\n"
+         << "VST version: " << plugin->dispatch(effGetVstVersion) << '\n';
+    return text.str();
+}
+
+RenderStats Vst2Player::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
+                             const BlockSink& sink,
+                             const std::function<void(std::int64_t)>& progress)
+{
+    RenderSettings settings;
+    settings.totalFrames = totalFrames;
+    settings.blockSize = host.blockSize;
+    settings.progress = progress;
+    try
+    {
+        plugin->start(host.sampleRate, host.blockSize);
+        const RenderStats stats = renderOffline(*plugin, events, settings, sink);
+        plugin->stop();
+        plugin->close();
+        return stats;
+    }
+    catch (const HostError& error)
+    {
+        throw std::runtime_error(library.path() + ": " + error.what());
+    }
+}

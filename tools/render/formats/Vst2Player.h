@@ -1,0 +1,34 @@
+// A VST 2.4 library loaded, its entry called, and the instance it made, driven by the host
+// library's block loop (host/OfflineRender.h).
+#pragma once
+
+#include "host/Host.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
+#include "tools/render/formats/Player.h"
+
+class Vst2Player : public Player
+{
+public:
+    // Throws HostError naming the path when the library cannot be loaded, has no VST 2.4 entry,
+    // or its entry returns no instance.
+    Vst2Player(const std::string& path, float sampleRate, VstInt32 blockSize);
+
+    int outputs() const override { return plugin->effect()->numOutputs; }
+    std::int64_t latency() const override { return plugin->effect()->initialDelay; }
+    // The record's counts, flags and unique ID, and its answers to the name, category and
+    // VST-version requests.
+    std::string description() override;
+    // effStartProcess and what comes before it, the blocks, then effStopProcess,
+    // effMainsChanged 0 and effClose.
+    RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
+                     const BlockSink& sink,
+                     const std::function<void(std::int64_t)>& progress) override;
+
+private:
+    // Declared in the order they are needed, so that they are let go in reverse: the instance
+    // is closed before the library that holds its code is unloaded.
+    PluginLibrary library;
+    Host host;
+    std::unique_ptr<PluginInstance> plugin;
+};
