@@ -38,9 +38,11 @@ inline std::string recordedEvent(TimedEvent event)
 inline std::string recordedList(const VstEvents& events)
 {
     std::string line = "events";
+    // The pointers run past the two the header declares: read them through a pointer.
+    VstEvent* const* pointers = events.events;
     for (int i = 0; i < events.numEvents; ++i)
     {
-        const VstEvent& event = *events.events[i];
+        const VstEvent& event = *pointers[i];
         const auto& midi = reinterpret_cast<const VstMidiEvent&>(event);
         const auto& dump = reinterpret_cast<const VstMidiSysexEvent&>(event);
         if (event.type == kVstMidiType && event.byteSize == sizeof(VstMidiEvent))
