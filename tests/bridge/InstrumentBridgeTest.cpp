@@ -64,8 +64,17 @@ struct Block
     std::vector<TimedEvent> messages;
 };
 
-// Plays `blocks` through the bridge; returns both outputs of every block, one after the other.
-std::vector<float> play(InstrumentBridge& bridge, const std::vector<Block>& blocks)
+// Hands each message over as its bytes.
+void addBytes(InstrumentBridge& bridge, const TimedEvent& message)
+{
+    bridge.addMidi(message.frame, message.bytes.data(),
+                   static_cast<std::uint32_t>(message.bytes.size()));
+}
+
+// Plays `blocks` through the bridge, each message handed over by `add(bridge, message)`; returns
+// both outputs of every block, one after the other.
+template <typename Add>
+std::vector<float> play(InstrumentBridge& bridge, const std::vector<Block>& blocks, Add add)
 {
     std::vector<float> heard;
     for (const Block& block : blocks)
@@ -76,8 +85,7 @@ std::vector<float> play(InstrumentBridge& bridge, const std::vector<Block>& bloc
         gBlockStart[1] = right.data();
         bridge.beginBlock(left.data(), right.data(), block.frames);
         for (const TimedEvent& message : block.messages)
-            bridge.addMidi(message.frame, message.bytes.data(),
-                           static_cast<std::uint32_t>(message.bytes.size()));
+            add(bridge, message);
         bridge.endBlock();
         heard.insert(heard.end(), left.begin(), left.end());
         heard.insert(heard.end(), right.begin(), right.end());
@@ -157,14 +165,39 @@ class HandoverTable : public testing::TestWithParam<HandoverCase>
 {
 };
 
-TEST_P(HandoverTable, GivesTheInstrumentTheseCalls)
+// The calls the recording instrument sees for `blocks`, each message handed over by `add`.
+template <typename Add> std::vector<std::string> callsFor(const std::vector<Block>& blocks, Add add)
 {
     InstrumentBridge bridge;
-    ASSERT_TRUE(bridge.open(44100.0f, makeRecordingInstrument));
+    EXPECT_TRUE(bridge.open(44100.0f, makeRecordingInstrument));
     bridge.switchOn();
     gCalls.clear();
-    play(bridge, GetParam().blocks);
-    EXPECT_EQ(gCalls, GetParam().calls);
+    play(bridge, blocks, add);
+    return gCalls;
+}
+
+TEST_P(HandoverTable, GivesTheInstrumentTheseCalls)
+{
+    EXPECT_EQ(callsFor(GetParam().blocks, addBytes), GetParam().calls);
+}
+
+// The messages as bridge/NoteEvents.h makes them: one the bridge skips as bytes has no bytes.
+MidiMessage messageOf(const std::vector<unsigned char>& bytes)
+{
+    MidiMessage message{{0, 0, 0}, 0};
+    if (bytes.empty() || bytes.size() > InstrumentBridge::kMaxMidiBytes || bytes[0] == 0xF0)
+        return message;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        message.bytes[i] = bytes[i];
+    message.size = static_cast<std::uint32_t>(bytes.size());
+    return message;
+}
+
+TEST_P(HandoverTable, GivesTheSameCallsForMessagesOfNoteEvents)
+{
+    EXPECT_EQ(callsFor(GetParam().blocks, [](InstrumentBridge& bridge, const TimedEvent& message)
+                       { bridge.addMidi(message.frame, messageOf(message.bytes)); }),
+              GetParam().calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Handover, HandoverTable, testing::ValuesIn(kHandoverCases), RowName());
@@ -214,14 +247,14 @@ TEST_P(ResetTable, GivesTheSoundOfANewInstrument)
     InstrumentBridge fresh;
     ASSERT_TRUE(fresh.open(44100.0f));
     fresh.switchOn();
-    const std::vector<float> expected = play(fresh, kHeardAfter);
+    const std::vector<float> expected = play(fresh, kHeardAfter, addBytes);
 
     InstrumentBridge used;
     ASSERT_TRUE(used.open(44100.0f));
     used.switchOn();
-    play(used, GetParam().before);
+    play(used, GetParam().before, addBytes);
     used.reset();
-    EXPECT_TRUE(sameBits(play(used, kHeardAfter), expected));
+    EXPECT_TRUE(sameBits(play(used, kHeardAfter, addBytes), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reset, ResetTable, testing::ValuesIn(kResetCases), RowName());

@@ -1,5 +1,6 @@
 #include "tools/render/formats/Player.h"
 
+#include "tools/render/formats/ClapPlayer.h"
 #include "tools/render/formats/Lv2Player.h"
 #include "tools/render/formats/Vst2Player.h"
 
@@ -73,6 +74,7 @@ std::unique_ptr<Player> openPlayer(const std::string& path, float sampleRate, in
     case PluginFormat::Vst2:
         return std::make_unique<Vst2Player>(path, sampleRate, blockSize);
     case PluginFormat::Clap:
+        return std::make_unique<ClapPlayer>(path, sampleRate, blockSize);
     case PluginFormat::Vst3:
         break;
     }
