@@ -44,7 +44,7 @@ private:
     std::atomic<vst3::uint32> count{1};
 };
 
-class Vst3HostApplication : public HostObject<vst3::IHostApplication>
+class Vst3HostApplication final : public HostObject<vst3::IHostApplication>
 {
 public:
     vst3::tresult getName(vst3::String128 name) override;
@@ -53,7 +53,7 @@ public:
 };
 
 // Counts the calls, which an instrument without parameters never makes.
-class Vst3ComponentHandler : public HostObject<vst3::IComponentHandler>
+class Vst3ComponentHandler final : public HostObject<vst3::IComponentHandler>
 {
 public:
     vst3::tresult beginEdit(vst3::ParamID) override { return called(); }
@@ -72,7 +72,7 @@ private:
 };
 
 // One block's input events, in the order added.
-class Vst3EventList : public HostObject<vst3::IEventList>
+class Vst3EventList final : public HostObject<vst3::IEventList>
 {
 public:
     vst3::int32 getEventCount() override;
@@ -93,7 +93,7 @@ private:
 };
 
 // No parameter changes, ever.
-class Vst3NoParameterChanges : public HostObject<vst3::IParameterChanges>
+class Vst3NoParameterChanges final : public HostObject<vst3::IParameterChanges>
 {
 public:
     vst3::int32 getParameterCount() override { return 0; }
