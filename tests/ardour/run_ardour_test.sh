@@ -99,8 +99,8 @@ scan() {
     expect_scanned n_outputs 2
 }
 
-# Plays the plug-in of `format` (LXVST, LV2 or VST3) into $work/export-<format>/quelbor.wav, running
-# Ardour again after a crash of its own before the export, as the header says.
+# Plays the plug-in of `format` (LXVST, LV2 or VST3) into $work/export-<format>/quelbor.wav,
+# running Ardour again after a crash of its own before the export, as the header says.
 play_and_export() {
     local format=$1 attempt status
     log=$work/ardour-$format.log
