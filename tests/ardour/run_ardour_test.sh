@@ -9,20 +9,21 @@
 # Everything Ardour writes stays in the work folder; exits 77 (skipped) when Ardour is missing.
 # QUELBOR_CRASH_BACKTRACE names the crash reporter preloaded into Ardour (tests/support).
 #
-# What is retried. Ardour 7.3 crashes on its own, with an LV2 instrument most: run one after
-# another, its own LV2 synthesizer (ACE Reasonable Synth) aborted with heap corruption in 7 of 12
-# runs of this script, Quelbor's bundle in 2 of 12, all after the export (the crash backtrace puts
-# it in Ardour's teardown of the export, PortExportChannel's destructor); beside a parallel test run
-# the abort came before the export ("munmap_chunk(): invalid pointer", status 134) and failed this
-# test in 2 of 4 runs of the normal build's tests. It also aborts at start-up, on a port name it
-# believes taken ("Port already exists"): in 1 of 81 runs on a quiet machine, in 21 of 141 on a
-# loaded one, and in bursts, once 4 runs in a row. So a crash of Ardour's (a signal, with no frame
-# of its crash backtrace in Quelbor.so) is taken thus: after the export, the file is written and is
-# checked as usual; before it, Ardour runs again, at most 5 more times for each plug-in, each retry
-# printed with its status and last lines, and their count printed at the end. Never retried, each a
-# failure: a crash with a frame in Quelbor.so, a crash without a backtrace to tell whose it is, any
-# other exit status, a missing export after the retries, a wrong export. The test runs alone
-# (RUN_SERIAL), since the load of other tests is what moved the crash earlier.
+# What is retried. Ardour 7.3 crashes on its own, with an LV2 or VST3 instrument (never seen with
+# the VST module): run one after another, its own LV2 synthesizer (ACE Reasonable Synth) aborted
+# with heap corruption in 7 of 12 runs of this script, Quelbor's bundle in 2 of 12, all after the
+# export; beside a parallel test run the abort came before the export ("munmap_chunk(): invalid
+# pointer", status 134) and failed this test in 2 of 4 runs of the normal build's tests. The crash
+# backtraces put both in Ardour's exporter freeing what it built (ExportGraphBuilder::reset,
+# PortExportChannel's destructor). It also aborts at start-up, on a port name it believes taken
+# ("Port already exists"): in 1 of 81 runs on a quiet machine, in 21 of 141 on a loaded one, and in
+# bursts, once 4 runs in a row. So a crash of Ardour's (a signal, with no frame of its crash
+# backtrace in Quelbor.so) is taken thus: after the export, the file is written and is checked as
+# usual; before it, Ardour runs again, at most 5 more times for each plug-in, each retry printed
+# with its status and last lines, and their count printed at the end. Never retried, each a failure:
+# a crash with a frame in Quelbor.so, a crash without a backtrace to tell whose it is, any other
+# exit status, a missing export after the retries, a wrong export. The test runs alone (RUN_SERIAL),
+# since the load of other tests is what moved the crash earlier.
 set -euo pipefail
 ulimit -c 0 # an aborted Ardour leaves no core file behind
 
