@@ -6,13 +6,28 @@
 # Usage: run_ardour_test.sh <Quelbor.so> <Quelbor.lv2> <LV2 core bundle> <check_export>
 #            <work folder> <ardour7-lua> <ardour-vst-scanner>
 # Everything Ardour writes stays in the work folder; exits 77 (skipped) when Ardour is missing.
+# QUELBOR_CRASH_BACKTRACE names the crash reporter preloaded into Ardour (tests/support).
+#
+# What is retried. Ardour 7.3 crashes on its own, with an LV2 instrument most: run one after
+# another, its own LV2 synthesizer (ACE Reasonable Synth) aborted with heap corruption in 7 of 12
+# runs of this script, Quelbor's bundle in 2 of 12, all after the export; beside a parallel test
+# run the abort came before the export ("munmap_chunk(): invalid pointer", status 134) and failed
+# this test in 2 of 4 runs of the normal build's tests. It also aborts now and then at start-up,
+# on a port name it believes taken ("Port already exists"). So a crash of Ardour's (a signal,
+# with no frame of its crash backtrace in Quelbor.so) is taken thus: after the export, the file is
+# written and is checked as usual; before it, Ardour runs again, at most 3 more times for each
+# plug-in, each retry printed with its status and last lines, and their count printed at the end.
+# Never retried, each a failure: a crash with a frame in Quelbor.so, a crash without a backtrace
+# to tell whose it is, any other exit status, a missing export after the retries, a wrong export.
+# The test runs alone (RUN_SERIAL), since the load of other tests is what moved the crash earlier.
 set -euo pipefail
 ulimit -c 0 # an aborted Ardour leaves no core file behind
 
 module=$1 bundle=$2 lv2_core=$3 checker=$4 work=$5 ardour_lua=$6 vst_scanner=$7
 here=$(cd "$(dirname "$0")" && pwd)
-readonly startup_retries=3 ardour_timeout=300s
-readonly abort_status=134 segfault_status=139 # 128 + SIGABRT, 128 + SIGSEGV
+readonly crash_retries=3 ardour_timeout=300s
+# shellcheck source=tests/support/host_crash.sh
+source "$here/../support/host_crash.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -27,6 +42,10 @@ for program in "$ardour_lua" "$vst_scanner"; do
         exit 77
     fi
 done
+
+# Without the reporter no crash could be told from a fault of the plug-in's.
+[ -f "${QUELBOR_CRASH_BACKTRACE:-}" ] ||
+    fail "QUELBOR_CRASH_BACKTRACE names no crash reporter: '${QUELBOR_CRASH_BACKTRACE:-}'"
 
 # A private home: Ardour keeps its configuration, plug-in caches and recent-session list there.
 rm -rf "$work"
@@ -75,13 +94,8 @@ scan() {
     expect_scanned n_outputs 2
 }
 
-# Ardour 7.3 run headless now and then aborts while it sets up the session, on a port name it
-# believes taken ("Port already exists"); only that abort is retried. With an LV2 instrument it
-# also crashes, about one run in four, when it tears the session down after the export (a double
-# free or a bad pointer in its allocator, or a segmentation fault): its own LV2 instrument, ACE
-# Reasonable Synth, does the same. A run that ends so after the script said "exported" has
-# written its file, which the checker then reads to the last frame. Plays the plug-in of `format`
-# (LXVST or LV2) into $work/export-<format>/quelbor.wav.
+# Plays the plug-in of `format` (LXVST or LV2) into $work/export-<format>/quelbor.wav, running
+# Ardour again after a crash of its own before the export, as the header says.
 play_and_export() {
     local format=$1 attempt status
     log=$work/ardour-$format.log
@@ -89,25 +103,31 @@ play_and_export() {
         echo "== Play and export, $format: $(basename "$ardour_lua")"
         rm -rf "$work/session" "$work/export-$format"
         status=0
-        timeout "$ardour_timeout" "$ardour_lua" "$here/play_and_export.lua" \
-            "$work/session" "$work/export-$format" "$export_preset" "$format" >"$log" 2>&1 ||
-            status=$?
+        timeout "$ardour_timeout" env LD_PRELOAD="$QUELBOR_CRASH_BACKTRACE" "$ardour_lua" \
+            "$here/play_and_export.lua" "$work/session" "$work/export-$format" "$export_preset" \
+            "$format" >"$log" 2>&1 || status=$?
         cat "$log"
         [ "$status" -eq 0 ] && return 0
-        if { [ "$status" -eq "$abort_status" ] || [ "$status" -eq "$segfault_status" ]; } &&
-            grep -q "^exported$" "$log"; then
+        host_crashed "$status" || fail "ardour7-lua exited with status $status"
+        if crashed_in_library "$log" Quelbor.so; then
+            fail "Ardour crashed (status $status) inside Quelbor.so, a fault of the plug-in's"
+        fi
+        has_crash_backtrace "$log" ||
+            fail "Ardour crashed (status $status) without a crash backtrace: whose fault is unknown"
+        if grep -q "^exported$" "$log"; then
             echo "NOTE: Ardour crashed (status $status) closing the session after the export"
             return 0
         fi
-        if [ "$status" -ne "$abort_status" ] || ! grep -q "Port already exists" "$log"; then
-            fail "ardour7-lua exited with status $status"
-        fi
-        [ "$attempt" -le "$startup_retries" ] ||
-            fail "Ardour aborted at start-up $attempt times in a row (Port already exists)"
-        echo "NOTE: Ardour aborted at start-up (Port already exists);" \
-            "retry $attempt of $startup_retries"
+        [ "$attempt" -le "$crash_retries" ] ||
+            fail "Ardour crashed before the export $attempt times in a row"
+        crashes_retried=$((crashes_retried + 1))
+        echo "NOTE: Ardour crashed (status $status) before the export, outside Quelbor.so;" \
+            "retry $attempt of $crash_retries. Its last lines before the crash:"
+        last_words "$log" 5
     done
 }
+crashes_retried=0
+trap 'echo "== Ardour runs retried after a crash of its own before the export: $crashes_retried"' EXIT
 
 # What Ardour's plug-in list says of the LV2 build, which Ardour reads through lilv: what the
 # scanner's cache says of the VST module.
