@@ -139,8 +139,9 @@ start_jack_server() {
 }
 
 # Qtractor's configuration: its messages logged to a file, where the script sees the session
-# open; no autosave, metronome or plug-in editor; the master bus connected to nothing but the
-# recorder.
+# open; its standard output and error left to the log rather than taken into its messages, so
+# that a crash backtrace reaches the log; no autosave, metronome or plug-in editor; the master
+# bus connected to nothing but the recorder.
 write_configuration() {
     mkdir -p "$XDG_CONFIG_HOME/rncbc.org"
     cat >"$XDG_CONFIG_HOME/rncbc.org/Qtractor.conf" <<EOF
@@ -149,6 +150,7 @@ Enabled=false
 
 [Options]
 Audio\MasterAutoConnect=false
+Display\StdoutCapture=false
 Logging\MessagesLog=true
 Logging\MessagesLogPath=$work/messages.log
 Midi\Metronome=false
