@@ -130,9 +130,12 @@ jack_server_up() {
     transport "locate 0" 2>/dev/null
 }
 
+# Synchronous (-S): each cycle waits for the whole graph, and a client is dropped only after 5 s
+# without an answer (-t), so that on a loaded machine the cycles come late rather than the
+# recording wrong. The dummy driver's cycles keep the wall clock's pace.
 start_jack_server() {
-    "$jackd" -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r "$rate" -p "$block" -C 0 -P 2 \
-        >"$work/jackd.log" 2>&1 &
+    "$jackd" -n "$JACK_DEFAULT_SERVER" --no-realtime -S -t 5000 -d dummy -r "$rate" -p "$block" \
+        -C 0 -P 2 >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
     wait_for "$jackd_pid" "$start_timeout_steps" "the JACK server" jack_server_up ||
         fail "jackd ended at start-up: $(cat "$work/jackd.log")"
@@ -278,18 +281,24 @@ scan() {
     expect_scanned "$type" "$file"
 }
 
-recording_complete() {
-    local size
-    size=$(stat -c %s "$recording" 2>/dev/null) || return 1
-    [ "$size" -ge $((recorded_frames * 2 * 4)) ]
-}
-
 session_open() {
     grep -qF "Open session: \"$session\"" "$work/messages.log" 2>/dev/null
 }
 
+# True once the recorder waits for the transport; fails if it ended instead.
 recorder_waiting() {
-    grep -q 'Waiting for JackTransportRolling' "$capture_log"
+    grep -q 'Waiting for JackTransportRolling' "$capture_log" && return 0
+    kill -0 "$capture_pid" 2>/dev/null || fail "jack_capture ended at start-up: $(cat "$capture_log")"
+    return 1
+}
+
+# True once the recording holds the session and a second more; fails if the recorder ended first.
+recording_complete() {
+    local size
+    size=$(stat -c %s "$recording" 2>/dev/null) || size=0
+    [ "$size" -ge $((recorded_frames * 2 * 4)) ] && return 0
+    kill -0 "$capture_pid" 2>/dev/null || fail "jack_capture ended early: $(cat "$capture_log")"
+    return 1
 }
 
 # Qtractor ended, with status `status`, before the recording was complete: returns if the run
@@ -309,12 +318,12 @@ crashed_before_recording() {
         fail "Qtractor crashed (status $status) without a crash backtrace: whose fault is unknown"
 }
 
+# Starts the recorder; returns 1 if Qtractor ends before the recorder waits for the transport.
 start_recorder() {
     "$jack_capture" -jt -ns -dc -p Qtractor:Master/out_1 -p Qtractor:Master/out_2 "$recording" \
         >"$capture_log" 2>&1 &
     capture_pid=$!
-    wait_for "$capture_pid" "$start_timeout_steps" "jack_capture" recorder_waiting ||
-        fail "jack_capture ended at start-up: $(cat "$capture_log")"
+    wait_for "$qtractor_pid" "$start_timeout_steps" "jack_capture" recorder_waiting
 }
 
 # Once the transport has stopped, the recorder finishes its file and ends.
@@ -348,6 +357,13 @@ close_qtractor() {
     esac
 }
 
+# Rolls the transport from the first frame; returns 1 if Qtractor ends before the recording is
+# complete.
+roll_and_record() {
+    transport play || fail "jack_transport cannot roll the transport"
+    wait_for "$qtractor_pid" "$record_timeout_steps" "the recording" recording_complete
+}
+
 # One run: a JACK server, Qtractor with the session, the recorder, then the transport rolled from
 # the first frame until the recording holds the session and a second more. Returns 1 if Qtractor
 # crashed of its own before the recording was complete, with its status in `qtractor_status`.
@@ -359,17 +375,11 @@ play_and_record_once() {
         "$qtractor" "$session" >"$log" 2>&1 &
     qtractor_pid=$!
     if ! wait_for "$qtractor_pid" "$start_timeout_steps" "Qtractor to open the session" \
-        session_open; then
+        session_open || ! start_recorder || ! roll_and_record; then
         crashed_before_recording "$log"
         return 1
     fi
-    start_recorder
-    transport play
-    if ! wait_for "$qtractor_pid" "$record_timeout_steps" "the recording" recording_complete; then
-        crashed_before_recording "$log"
-        return 1
-    fi
-    transport stop
+    transport stop || fail "jack_transport cannot stop the transport"
     finish_recording
     close_qtractor "$log"
     end_run
