@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 
 namespace
 {
@@ -59,6 +60,19 @@ Lv2Plugin& builtLv2Plugin()
 {
     static Lv2Plugin plugin(QUELBOR_LV2_PATH, QUELBOR_LV2_URI); // outlives every instance
     return plugin;
+}
+
+const ClapLibrary& builtClapLibrary()
+{
+    static const ClapLibrary library(QUELBOR_CLAP_PATH); // outlives every instance
+    return library;
+}
+
+void addClapEvents(ClapEventList& list, const std::vector<TimedEvent>& events)
+{
+    for (const TimedEvent& event : events)
+        list.add(clapMidi(static_cast<std::uint32_t>(event.frame), event.bytes[0], event.bytes[1],
+                          event.bytes[2]));
 }
 
 std::vector<std::uint64_t> sequenceOf(const std::vector<TimedEvent>& events)
@@ -127,7 +141,10 @@ std::string findBitDifference(BlockCase blockCase, int blocks)
         if (!difference.empty())
             return difference;
     }
-    return findBitDifference("lv2", Lv2Blocks(blockCase), blockCase, blocks);
+    std::string difference = findBitDifference("lv2", Lv2Blocks(blockCase), blockCase, blocks);
+    if (!difference.empty())
+        return difference;
+    return findBitDifference("clap", ClapBlocks(blockCase), blockCase, blocks);
 }
 } // namespace
 
@@ -190,6 +207,25 @@ void Lv2Blocks::connect(std::vector<std::uint64_t>& sequence)
 void Lv2Blocks::renderBlock()
 {
     instance.run(kBlockFrames);
+}
+
+ClapBlocks::ClapBlocks(BlockCase blockCase)
+    : instance(builtClapLibrary(), host, QUELBOR_CLAP_ID),
+      block(outputs[0].data(), outputs[1].data(), kBlockFrames, blockEvents.inputs())
+{
+    if (!instance.activate(kRealTimeRate, kBlockFrames, kBlockFrames) ||
+        !instance.startProcessing())
+        throw std::runtime_error("the CLAP instance would not start");
+    ClapEventList firstEvents;
+    addClapEvents(firstEvents, noteOns(blockCase));
+    ClapBlock first(outputs[0].data(), outputs[1].data(), kBlockFrames, firstEvents.inputs());
+    instance.process(first.record());
+    addClapEvents(blockEvents, controlSweep(blockCase));
+}
+
+void ClapBlocks::renderBlock()
+{
+    instance.process(block.record());
 }
 
 BareBlocks::BareBlocks(BlockCase blockCase) : count(blockCase.voices)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bench/BareLoop.h"
+#include "host/ClapHost.h"
 #include "host/EventList.h"
 #include "host/Host.h"
 #include "host/Lv2Host.h"
@@ -90,6 +91,24 @@ private:
     std::vector<std::uint64_t> blockSequence; // 8-byte units keep the atoms aligned
 };
 
+// The CLAP build, loaded through its clap_entry as CLAP hosts load it, rendering the same blocks:
+// the same first block of note-ons and the same events in every block, as MIDI events of its
+// input list.
+class ClapBlocks : public BlockOutputs
+{
+public:
+    explicit ClapBlocks(BlockCase blockCase);
+
+    // One process() of a block.
+    void renderBlock();
+
+private:
+    ClapHost host;
+    ClapInstance instance;
+    ClapEventList blockEvents;
+    ClapBlock block;
+};
+
 // The same voices rendered by the bare loop alone.
 class BareBlocks : public BlockOutputs
 {
@@ -103,6 +122,6 @@ private:
     int32 count;
 };
 
-// Renders `blocks` blocks of every case through both boundaries, the LV2 build and the bare loop,
-// and describes the first sample whose bits differ; empty when every sample is the same.
+// Renders `blocks` blocks of every case through both boundaries, the LV2 and CLAP builds and the
+// bare loop, and describes the first sample whose bits differ; empty when every sample is the same.
 std::string findBitDifference(int blocks);

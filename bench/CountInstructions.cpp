@@ -1,9 +1,10 @@
 // A fixed render for callgrind: builds one renderer, then renders BLOCKS blocks inside the
 // counted*() functions, which instruction-ratios.sh has callgrind count alone. With
-// `events-only` the plug-in takes each block's events and renders nothing (not for lv2, whose
-// run() does both).
+// `events-only` the plug-in takes each block's events and renders nothing (not for lv2 and clap,
+// whose run() and process() do both).
 //
-//   quelbor_count_instructions BLOCKS module|linked|lv2|bare VOICES EVENTS_PER_BLOCK [events-only]
+//   quelbor_count_instructions BLOCKS module|linked|lv2|clap|bare VOICES EVENTS_PER_BLOCK
+//                              [events-only]
 #include "bench/BlockCases.h"
 
 #include <cstdlib>
@@ -27,6 +28,11 @@ __attribute__((noinline)) void countedBlocks(Lv2Blocks& lv2, int blocks)
     renderBlocks(lv2, blocks);
 }
 
+__attribute__((noinline)) void countedBlocks(ClapBlocks& clap, int blocks)
+{
+    renderBlocks(clap, blocks);
+}
+
 __attribute__((noinline)) void countedBlocks(BareBlocks& bare, int blocks)
 {
     renderBlocks(bare, blocks);
@@ -43,7 +49,7 @@ int main(int argc, char** argv)
     if (argc < 5 || argc > 6 || (argc == 6 && std::strcmp(argv[5], "events-only") != 0))
     {
         std::cerr << "usage: " << argv[0]
-                  << " BLOCKS module|linked|lv2|bare VOICES EVENTS_PER_BLOCK [events-only]\n";
+                  << " BLOCKS module|linked|lv2|clap|bare VOICES EVENTS_PER_BLOCK [events-only]\n";
         return 2;
     }
     const int blocks = std::atoi(argv[1]);
@@ -59,6 +65,12 @@ int main(int argc, char** argv)
     {
         Lv2Blocks lv2(blockCase);
         countedBlocks(lv2, blocks);
+        return 0;
+    }
+    if (std::strcmp(renderer, "clap") == 0)
+    {
+        ClapBlocks clap(blockCase);
+        countedBlocks(clap, blocks);
         return 0;
     }
     PluginBlocks plugin(std::strcmp(renderer, "linked") == 0 ? Boundary::linked : Boundary::module,

@@ -1,5 +1,6 @@
 // Time per 512-frame block: the plug-in through its module and linked in, against the bare
-// loop with the same sounding voices, and the LV2 build's run() against the module. The ratios are
+// loop with the same sounding voices, and the LV2 build's run() and the CLAP build's process()
+// against the module. The ratios are
 // printed after the runs; instruction counts, which do not move with machine load, come from
 // instruction-ratios.sh.
 #include "bench/BlockCases.h"
@@ -62,6 +63,12 @@ void lv2Blocks(benchmark::State& state, BlockCase blockCase)
     renderBlocks(state, plugin);
 }
 
+void clapBlocks(benchmark::State& state, BlockCase blockCase)
+{
+    ClapBlocks plugin(blockCase);
+    renderBlocks(state, plugin);
+}
+
 void bareBlocks(benchmark::State& state, BlockCase blockCase)
 {
     BareBlocks bare(blockCase);
@@ -98,6 +105,9 @@ void registerBenchmarks()
             const BlockCase blockCase{voices, events};
             benchmark::RegisterBenchmark(blockName("lv2", blockCase).c_str(), lv2Blocks, blockCase)
                 ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(blockName("clap", blockCase).c_str(), clapBlocks,
+                                         blockCase)
+                ->Unit(benchmark::kMicrosecond);
         }
         const BlockCase bareCase{voices, 0};
         benchmark::RegisterBenchmark(blockName("bare", bareCase).c_str(), bareBlocks, bareCase)
@@ -133,7 +143,7 @@ public:
             << "voices" << std::setw(9) << "module" << std::setw(9) << kBusyColumn << std::setw(13)
             << "events/none" << std::setw(9) << "linked" << std::setw(9) << kBusyColumn
             << std::setw(13) << "events/none" << std::setw(13) << "lv2/module" << std::setw(9)
-            << kBusyColumn << '\n';
+            << kBusyColumn << std::setw(13) << "clap/module" << std::setw(9) << kBusyColumn << '\n';
         for (const int voices : kVoiceCounts)
         {
             const std::string bare = blockName("bare", {voices, 0});
@@ -145,10 +155,13 @@ public:
                 out << std::setw(9) << ratio(none, bare) << std::setw(9) << ratio(busy, bare)
                     << std::setw(13) << ratio(busy, none);
             }
-            for (const int events : kEventCounts)
-                out << std::setw(events == 0 ? 13 : 9)
-                    << ratio(blockName("lv2", {voices, events}),
-                             blockName("module", {voices, events}));
+            for (const char* format : {"lv2", "clap"})
+            {
+                for (const int events : kEventCounts)
+                    out << std::setw(events == 0 ? 13 : 9)
+                        << ratio(blockName(format, {voices, events}),
+                                 blockName("module", {voices, events}));
+            }
             out << '\n';
         }
         out << "0 voices through the module: " << nanosecondsPerFrame(blockName("module", {0, 0}))

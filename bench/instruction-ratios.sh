@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Counts the instructions of fixed renders under callgrind and prints the ratios plug-in / bare
-# loop and LV2 build / VST module, with the goals. The counts do not move with machine load,
+# loop and LV2 and CLAP builds / VST module, with the goals. The counts do not move with machine load,
 # unlike the times that quelbor_benchmarks reports. Exits 1 when a goal is missed.
 #
 #   bench/instruction-ratios.sh [build-dir]     (default: build)
@@ -37,7 +37,8 @@ counts=""
 for voices in 0 1 4 8; do
     row="$voices"
     for render in "bare $voices 0" "module $voices 0" "module $voices $events" \
-        "linked $voices 0" "linked $voices $events" "lv2 $voices 0" "lv2 $voices $events"; do
+        "linked $voices 0" "linked $voices $events" "lv2 $voices 0" "lv2 $voices $events" \
+        "clap $voices 0" "clap $voices $events"; do
         # shellcheck disable=SC2086 # a render is words of arguments
         instructions=$(count $render)
         row+=" $instructions"
@@ -58,23 +59,28 @@ echo "$counts" | awk -v blocks="$blocks" -v frames="$frames" -v events="$events"
         printf "Instructions per frame under callgrind, %d blocks of 512 frames\n", blocks
         print "(module: the built Quelbor.so as a host loads it; linked: the class linked in;"
         print " lv2: run() of the built Quelbor.lv2 through lilv;"
+        print " clap: process() of the built Quelbor.clap through its clap_entry;"
         printf " +%d ev: %d events over every block, processEvents included)\n", events, events
-        printf "%6s %8s %8s %8s %8s %8s %8s %8s %12s %12s %12s %11s %11s\n", "voices", "bare",
-            "module", "+ev", "linked", "+ev", "lv2", "+ev", "module/bare", "+ev/bare", "ev/none",
-            "lv2/module", "+ev"
+        printf "%6s %8s %8s %8s %8s %8s %8s %8s %8s %8s %12s %12s %12s %11s %11s %12s %11s\n",
+            "voices", "bare", "module", "+ev", "linked", "+ev", "lv2", "+ev", "clap", "+ev",
+            "module/bare", "+ev/bare", "ev/none", "lv2/module", "+ev", "clap/module", "+ev"
     }
     $1 == "events" {
         printf "processEvents alone: %.1f instructions per event\n", $2 / (blocks * events)
         next
     }
     {
-        printf "%6d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %12.3f %12.3f %12.3f %11.3f %11.3f\n",
+        printf "%6d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %12.3f %12.3f %12.3f " \
+            "%11.3f %11.3f %12.3f %11.3f\n",
             $1, $2 / frames, $3 / frames, $4 / frames, $5 / frames, $6 / frames, $7 / frames,
-            $8 / frames, $3 / $2, $4 / $2, $4 / $3, $7 / $3, $8 / $4
+            $8 / frames, $9 / frames, $10 / frames, $3 / $2, $4 / $2, $4 / $3, $7 / $3, $8 / $4,
+            $9 / $3, $10 / $4
         plain[$1] = $3 / $2
         busy[$1] = $4 / $3
         lv2[$1] = $7 / $3
         lv2busy[$1] = $8 / $4
+        clap[$1] = $9 / $3
+        clapbusy[$1] = $10 / $4
     }
     END {
         print "Goals, through the module:"
@@ -84,5 +90,10 @@ echo "$counts" | awk -v blocks="$blocks" -v frames="$frames" -v events="$events"
         print "The LV2 build against the module:"
         print "  8 voices, run() / processReplacing: " verdict(lv2[8], 1.02)
         print "  the same with events:               " verdict(lv2busy[8], 1.02)
+        print "The CLAP build against the module, process() / processReplacing:"
+        print "  0 voices:                           " verdict(clap[0], 1.02)
+        print "  1 voice:                            " verdict(clap[1], 1.02)
+        print "  8 voices:                           " verdict(clap[8], 1.02)
+        print "  8 voices with events:               " verdict(clapbusy[8], 1.02)
         exit missed
     }'

@@ -8,10 +8,6 @@
 
 namespace
 {
-// The longest part one processReplacing call renders: its frame count is a signed 32-bit number,
-// and the formats' are wider or unsigned.
-constexpr std::int64_t kMaxPartFrames = std::numeric_limits<VstInt32>::max();
-
 // Data bytes are passed on as they come, so a voice may hold any note a byte can name.
 constexpr int kNoteNumbers = 256;
 
@@ -104,18 +100,6 @@ void InstrumentBridge::beginBlock(float* left, float* right, std::int64_t frames
     part.list.numEvents = 0;
 }
 
-void InstrumentBridge::addMidi(std::int64_t frame, const std::uint8_t* bytes, std::uint32_t size)
-{
-    if (size == 0 || size > kMaxMidiBytes || bytes[0] == 0xF0)
-        return;
-    lastFrame = std::clamp(frame, lastFrame, blockEnd);
-    // The instrument takes a limited number of events per call, at offsets it can count: a part
-    // that has either limit ends where this event begins the next one.
-    if (part.list.numEvents == kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
-        renderPartUntil(lastFrame);
-    queue(lastFrame - partStart, bytes, size);
-}
-
 void InstrumentBridge::endBlock()
 {
     renderPartUntil(blockEnd);
@@ -124,14 +108,6 @@ void InstrumentBridge::endBlock()
 VstIntPtr InstrumentBridge::dispatch(VstInt32 opcode, VstIntPtr value, void* ptr, float opt)
 {
     return instrument->dispatcher(instrument, opcode, 0, value, ptr, opt);
-}
-
-void InstrumentBridge::queue(std::int64_t offset, const std::uint8_t* bytes, std::uint32_t size)
-{
-    VstMidiEvent& record = part.records[part.list.numEvents++];
-    record.deltaFrames = static_cast<VstInt32>(offset);
-    for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
-        record.midiData[i] = static_cast<char>(i < size ? bytes[i] : 0);
 }
 
 // Always one processReplacing at least, so that the events of a part of no frames are applied.

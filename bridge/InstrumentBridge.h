@@ -10,10 +10,13 @@
 // object.
 #pragma once
 
+#include "bridge/NoteEvents.h"
 #include "synth/Quelbor.h"
 #include "vst/VstInterface.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 class AudioEffect;
 
@@ -56,6 +59,8 @@ public:
     // and one past the block's end as the end: applied after the block's last frame, so it takes
     // effect from the next block on rather than being lost.
     void addMidi(std::int64_t frame, const std::uint8_t* bytes, std::uint32_t size);
+    // A message made by bridge/NoteEvents.h, placed as above; one of no bytes is skipped.
+    void addMidi(std::int64_t frame, const MidiMessage& message);
     void endBlock();
 
     AEffect* effect() const { return instrument; }
@@ -70,8 +75,16 @@ private:
         VstMidiEvent records[kEventsPerCall];
     };
 
+    // The longest part one processReplacing call renders: its frame count is a signed 32-bit
+    // number, and the formats' are wider or unsigned.
+    static constexpr std::int64_t kMaxPartFrames = std::numeric_limits<VstInt32>::max();
+
     VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
-    void queue(std::int64_t offset, const std::uint8_t* bytes, std::uint32_t size);
+    // Clamps `frame` as addMidi says, renders the part before it when the part is full or as long
+    // as one call renders, and returns the frame's offset in the part the event joins.
+    std::int64_t placeEvent(std::int64_t frame);
+    // The next record of the part, for an event at `offset`.
+    VstMidiEvent& nextRecord(std::int64_t offset);
     // Hands the queued events over and renders the block's frames [partStart, end).
     void renderPartUntil(std::int64_t end);
 
@@ -82,3 +95,42 @@ private:
     std::int64_t lastFrame = 0;
     EventPart part;
 };
+
+// addMidi runs for every event a host sends, so it is defined here, where each wrapper's event
+// loop can inline it; only the rendering of a full part is a call.
+inline void InstrumentBridge::addMidi(std::int64_t frame, const std::uint8_t* bytes,
+                                      std::uint32_t size)
+{
+    if (size == 0 || size > kMaxMidiBytes || bytes[0] == 0xF0)
+        return;
+    VstMidiEvent& record = nextRecord(placeEvent(frame));
+    for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
+        record.midiData[i] = static_cast<char>(i < size ? bytes[i] : 0);
+}
+
+// Its bytes past `size` are 0 already.
+inline void InstrumentBridge::addMidi(std::int64_t frame, const MidiMessage& message)
+{
+    if (message.size == 0)
+        return;
+    VstMidiEvent& record = nextRecord(placeEvent(frame));
+    for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
+        record.midiData[i] = static_cast<char>(message.bytes[i]);
+}
+
+inline std::int64_t InstrumentBridge::placeEvent(std::int64_t frame)
+{
+    lastFrame = std::clamp(frame, lastFrame, blockEnd);
+    // The instrument takes a limited number of events per call, at offsets it can count: a part
+    // that has either limit ends where this event begins the next one.
+    if (part.list.numEvents == kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
+        renderPartUntil(lastFrame);
+    return lastFrame - partStart;
+}
+
+inline VstMidiEvent& InstrumentBridge::nextRecord(std::int64_t offset)
+{
+    VstMidiEvent& record = part.records[part.list.numEvents++];
+    record.deltaFrames = static_cast<VstInt32>(offset);
+    return record;
+}

@@ -42,6 +42,36 @@ void checkSettings(const RenderSettings& settings)
         throw HostError("a render needs blocks of at least one frame and one event");
 }
 
+// Buffers are sized for the channels declared when the render began: a plug-in that declares
+// others afterwards would read or write past them, so the render stops before the next call.
+class DeclaredChannels
+{
+public:
+    explicit DeclaredChannels(const PluginInstance& instance)
+        : inputs(checkedChannelCount(instance.effect()->numInputs, "inputs")),
+          outputs(checkedChannelCount(instance.effect()->numOutputs, "outputs"))
+    {
+    }
+
+    void checkUnchanged(const PluginInstance& instance) const
+    {
+        checkUnchanged(inputs, instance.effect()->numInputs, "inputs");
+        checkUnchanged(outputs, instance.effect()->numOutputs, "outputs");
+    }
+
+    VstInt32 inputs;
+    VstInt32 outputs;
+
+private:
+    static void checkUnchanged(VstInt32 before, VstInt32 now, const char* what)
+    {
+        if (now != before)
+            throw HostError("the plug-in changed its " + std::string(what) + " from " +
+                            std::to_string(before) + " to " + std::to_string(now) +
+                            " during the render");
+    }
+};
+
 VstInt32 checkedPlan(VstInt32 planned, const RenderSettings& settings)
 {
     if (planned < 0 || planned > settings.blockSize)
@@ -111,7 +141,7 @@ RenderStats renderBlocks(PluginInstance& instance, const std::vector<TimedEvent>
                          const RenderSettings& settings, BlockHost& blockHost,
                          const BlockSink& sink)
 {
-    const VstInt32 outputCount = checkedChannelCount(instance.effect()->numOutputs, "outputs");
+    const DeclaredChannels declared(instance);
     RenderStats stats;
     EventList list;
     std::size_t next = 0;
@@ -137,7 +167,9 @@ RenderStats renderBlocks(PluginInstance& instance, const std::vector<TimedEvent>
         stats.eventsSent += list.size();
 
         const auto frames = static_cast<VstInt32>(end - start);
-        sink(RenderedBlock{start, frames, blockHost.processBlock(instance, frames), outputCount});
+        declared.checkUnchanged(instance);
+        sink(RenderedBlock{start, frames, blockHost.processBlock(instance, frames),
+                           declared.outputs});
         ++stats.blocks;
         start = end;
         if (settings.progress)

@@ -23,9 +23,17 @@ VstIntPtr PluginInstance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr va
     return aeffect->dispatcher(aeffect, opcode, index, value, ptr, opt);
 }
 
+void PluginInstance::open()
+{
+    if (opened)
+        return;
+    dispatch(effOpen);
+    opened = true;
+}
+
 void PluginInstance::start(float sampleRate, VstInt32 blockSize)
 {
-    dispatch(effOpen);
+    open();
     dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
     dispatch(effSetBlockSize, 0, blockSize);
     dispatch(effMainsChanged, 0, 1);

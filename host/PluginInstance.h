@@ -22,8 +22,11 @@ public:
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f);
 
-    // The order hosts use before processing: effOpen, effSetSampleRate, effSetBlockSize,
-    // effMainsChanged 1, effStartProcess.
+    // effOpen, once: what the plug-in declares afterwards (its channels) is what it processes
+    // with, and may differ from what its entry returned.
+    void open();
+    // The order hosts use before processing: effOpen (unless open() came first),
+    // effSetSampleRate, effSetBlockSize, effMainsChanged 1, effStartProcess.
     void start(float sampleRate, VstInt32 blockSize);
     // effStopProcess, then effMainsChanged 0.
     void stop();
@@ -39,4 +42,5 @@ public:
 
 private:
     AEffect* aeffect;
+    bool opened = false;
 };

@@ -19,7 +19,7 @@ void* loadLibrary(const std::string& path, std::string& reason)
     return reinterpret_cast<void*>(module);
 }
 
-void* findSymbol(void* handle, const char* name)
+void* symbolOf(void* handle, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
@@ -37,7 +37,7 @@ void* loadLibrary(const std::string& path, std::string& reason)
     return handle;
 }
 
-void* findSymbol(void* handle, const char* name)
+void* symbolOf(void* handle, const char* name)
 {
     return dlsym(handle, name);
 }
@@ -64,7 +64,12 @@ PluginLibrary::~PluginLibrary()
 
 VstPluginMainProc PluginLibrary::findEntry(const char* name) const
 {
-    return reinterpret_cast<VstPluginMainProc>(findSymbol(handle, name));
+    return reinterpret_cast<VstPluginMainProc>(findSymbol(name));
+}
+
+void* PluginLibrary::findSymbol(const char* name) const
+{
+    return symbolOf(handle, name);
 }
 
 VstPluginMainProc PluginLibrary::entry() const

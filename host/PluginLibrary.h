@@ -22,6 +22,10 @@ public:
     VstPluginMainProc entry() const;
     // An entry by name, or null.
     VstPluginMainProc findEntry(const char* name) const;
+    // Any symbol by name, or null.
+    void* findSymbol(const char* name) const;
+    // The loader's handle of the library, which some formats' entries are given.
+    void* nativeHandle() const { return handle; }
 
     const std::string& path() const { return libraryPath; }
 

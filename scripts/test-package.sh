@@ -75,10 +75,11 @@ diff -u "$expected" <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sort) ||
     fail "the package's files (+) are not those of $expected (-)"
 
 # debhelper computes them from what the files are linked with: the modules need only the C
-# library, the tool libsndfile and the C++ runtime besides.
+# library; the tool libsndfile, lilv (for the LV2 plug-ins it plays) and the C++ runtime besides.
 depends=$(dpkg-deb -f "$deb" Depends | sed -E 's/ \([^)]*\)//g')
-[ "$depends" = "libc6, libgcc-s1, libsndfile1, libstdc++6" ] ||
-    fail "the package depends on $depends, not on libc6, libgcc-s1, libsndfile1, libstdc++6"
+expected_depends="libc6, libgcc-s1, liblilv-0-0, libsndfile1, libstdc++6"
+[ "$depends" = "$expected_depends" ] ||
+    fail "the package depends on $depends, not on $expected_depends"
 
 # The build ran in build-deb/ inside this folder: a file naming it would not work elsewhere.
 # zgrep reads the compressed files (the manual page, the changelog) as well as the others.
@@ -94,7 +95,7 @@ expected_provides=$(for format in $formats; do printf '%s-plugin\n' "$format"; d
 provides=$(dpkg-deb -f "$deb" Provides | tr -d ' ' | tr , '\n' | sort)
 [ "$provides" = "$expected_provides" ] ||
     fail "the package provides $(echo $provides), not the formats it holds: $(echo $expected_provides)"
-for format in lv2 vst; do
+for format in clap lv2 vst; do
     grep -qxF "$format-plugin" <<<"$provides" || fail "the package does not provide $format-plugin"
 done
 
@@ -106,12 +107,15 @@ for pair in README.md:README.md.gz CHANGELOG.md:changelog.gz examples/demo.mid:e
         fail "/usr/share/doc/quelbor/${pair#*:} is not the committed ${pair%%:*}"
 done
 
+# check_module FOLDER EXPORTS [FILE NAME]
 check_module() {
-    cmake -DMODULE="$root/$1/Quelbor.so" -DBUILD_DIR="$root/$1" -DEXPORTS="$2" -DNM=nm \
-        -DREADELF=readelf -P tests/plugin/CheckModule.cmake
+    local name=${3:-Quelbor.so}
+    cmake -DMODULE="$root/$1/$name" -DBUILD_DIR="$root/$1" -DEXPORTS="$2" -DNAME="$name" \
+        -DNM=nm -DREADELF=readelf -P tests/plugin/CheckModule.cmake
 }
 check_module usr/lib/vst VSTPluginMain,main
 check_module usr/lib/lv2/Quelbor.lv2 lv2_descriptor
+check_module usr/lib/clap clap_entry Quelbor.clap
 
 tool=$root/usr/bin/quelbor-render
 "$tool" --info | grep -xF "plug-in:     $root/usr/lib/vst/Quelbor.so" >/dev/null ||

@@ -12,20 +12,21 @@
 # another, its own LV2 synthesizer (ACE Reasonable Synth) aborted with heap corruption in 7 of 12
 # runs of this script, Quelbor's bundle in 2 of 12, all after the export; beside a parallel test
 # run the abort came before the export ("munmap_chunk(): invalid pointer", status 134) and failed
-# this test in 2 of 4 runs of the normal build's tests. It also aborts now and then at start-up,
-# on a port name it believes taken ("Port already exists"). So a crash of Ardour's (a signal,
-# with no frame of its crash backtrace in Quelbor.so) is taken thus: after the export, the file is
-# written and is checked as usual; before it, Ardour runs again, at most 3 more times for each
-# plug-in, each retry printed with its status and last lines, and their count printed at the end.
-# Never retried, each a failure: a crash with a frame in Quelbor.so, a crash without a backtrace
-# to tell whose it is, any other exit status, a missing export after the retries, a wrong export.
-# The test runs alone (RUN_SERIAL), since the load of other tests is what moved the crash earlier.
+# this test in 2 of 4 runs of the normal build's tests. It also aborts at start-up, on a port name
+# it believes taken ("Port already exists"): in about 1 run in 10 on a loaded machine, and in
+# bursts, up to 4 runs in a row. So a crash of Ardour's (a signal, with no frame of its crash
+# backtrace in Quelbor.so) is taken thus: after the export, the file is written and is checked as
+# usual; before it, Ardour runs again, at most 5 more times for each plug-in, each retry printed
+# with its status and last lines, and their count printed at the end. Never retried, each a
+# failure: a crash with a frame in Quelbor.so, a crash without a backtrace to tell whose it is,
+# any other exit status, a missing export after the retries, a wrong export. The test runs alone
+# (RUN_SERIAL), since the load of other tests is what moved the crash earlier.
 set -euo pipefail
 ulimit -c 0 # an aborted Ardour leaves no core file behind
 
 module=$1 bundle=$2 lv2_core=$3 checker=$4 work=$5 ardour_lua=$6 vst_scanner=$7
 here=$(cd "$(dirname "$0")" && pwd)
-readonly crash_retries=3 ardour_timeout=300s
+readonly crash_retries=5 ardour_timeout=300s
 # shellcheck source=tests/support/host_crash.sh
 source "$here/../support/host_crash.sh"
 

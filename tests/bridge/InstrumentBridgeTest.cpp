@@ -54,9 +54,11 @@ public:
     VstInt32 processEvents(VstEvents* events) override
     {
         std::string line = "events";
+        // The list is longer than its declared array; walk it through a plain pointer.
+        VstEvent* const* list = events->events;
         for (int i = 0; i < events->numEvents; ++i)
         {
-            const auto* event = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
+            const auto* event = reinterpret_cast<const VstMidiEvent*>(list[i]);
             line +=
                 event->type == kVstMidiType && event->byteSize == sizeof(VstMidiEvent)
                     ? " " + std::to_string(event->deltaFrames) + ":" + hexBytes(event->midiData, 3)
@@ -211,13 +213,15 @@ class HandoverTable : public testing::TestWithParam<HandoverCase>
 {
 };
 
-TEST_P(HandoverTable, GivesTheInstrumentTheseCalls)
+// The calls the recording instrument sees for `blocks`, each message handed over by
+// `add(bridge, message)`.
+template <typename Add> std::vector<std::string> callsFor(const std::vector<Block>& blocks, Add add)
 {
     InstrumentBridge bridge;
-    ASSERT_TRUE(bridge.open(44100.0f, makeRecordingInstrument));
+    EXPECT_TRUE(bridge.open(44100.0f, makeRecordingInstrument));
     bridge.switchOn();
     gCalls.clear();
-    for (const Block& block : GetParam().blocks)
+    for (const Block& block : blocks)
     {
         std::vector<float> left(static_cast<std::size_t>(block.frames));
         std::vector<float> right(left.size());
@@ -225,11 +229,40 @@ TEST_P(HandoverTable, GivesTheInstrumentTheseCalls)
         gBlockStart[1] = right.data();
         bridge.beginBlock(left.data(), right.data(), block.frames);
         for (const Midi& message : block.messages)
-            bridge.addMidi(message.frame, message.bytes.data(),
-                           static_cast<std::uint32_t>(message.bytes.size()));
+            add(bridge, message);
         bridge.endBlock();
     }
-    EXPECT_EQ(gCalls, GetParam().calls);
+    return gCalls;
+}
+
+TEST_P(HandoverTable, GivesTheInstrumentTheseCalls)
+{
+    EXPECT_EQ(callsFor(GetParam().blocks,
+                       [](InstrumentBridge& bridge, const Midi& message)
+                       {
+                           bridge.addMidi(message.frame, message.bytes.data(),
+                                          static_cast<std::uint32_t>(message.bytes.size()));
+                       }),
+              GetParam().calls);
+}
+
+// The messages as bridge/NoteEvents.h makes them: one the bridge skips as bytes has no bytes.
+MidiMessage messageOf(const Bytes& bytes)
+{
+    MidiMessage message{{0, 0, 0}, 0};
+    if (bytes.empty() || bytes.size() > InstrumentBridge::kMaxMidiBytes || bytes[0] == 0xF0)
+        return message;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        message.bytes[i] = bytes[i];
+    message.size = static_cast<std::uint32_t>(bytes.size());
+    return message;
+}
+
+TEST_P(HandoverTable, GivesTheSameCallsForMessagesOfNoteEvents)
+{
+    EXPECT_EQ(callsFor(GetParam().blocks, [](InstrumentBridge& bridge, const Midi& message)
+                       { bridge.addMidi(message.frame, messageOf(message.bytes)); }),
+              GetParam().calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Handover, HandoverTable, testing::ValuesIn(kHandoverCases), RowName());

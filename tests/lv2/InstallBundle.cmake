@@ -4,12 +4,8 @@
 #
 #   cmake -DBUILD_DIR=<build folder> -DHOME=<a fresh home folder> -DLV2INFO=<lv2info> -DURI=<uri>
 #         -P InstallBundle.cmake
-file(REMOVE_RECURSE ${HOME})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${HOME}/.local
-    OUTPUT_QUIET RESULT_VARIABLE failed)
-if(failed)
-    message(FATAL_ERROR "cmake --install failed")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/InstallForOneUser.cmake)
+install_for_one_user(${BUILD_DIR} ${HOME})
 set(bundle ${HOME}/.local/lib/lv2/Quelbor.lv2)
 file(GLOB installed RELATIVE ${bundle} ${bundle}/*)
 list(SORT installed)

@@ -1,10 +1,10 @@
 # Checks the built plug-in file as a host's loader sees it: where it lies, what it is called, what
-# it exports and what it needs. EXPORTS names the entry symbols, the VST 2.4 module's unless
-# given; BUILD_DIR is the folder the module must lie in.
+# it exports and what it needs. EXPORTS names the entry symbols and NAME the file, the VST 2.4
+# module's unless given; BUILD_DIR is the folder the module must lie in.
 #
 #   cmake -DMODULE=<file> -DBUILD_DIR=<folder> -DNM=<nm> -DREADELF=<readelf>
 #         [-DMACHINE=<the machine readelf -h names>] [-DEXPORTS=<symbol>[,<symbol>...]]
-#         -P CheckModule.cmake
+#         [-DNAME=<file name>] -P CheckModule.cmake
 
 if(EXPORTS)
     string(REPLACE "," ";" EXPORTS "${EXPORTS}")
@@ -28,11 +28,15 @@ function(tool_output variable)
     set(${variable} "${output}" PARENT_SCOPE)
 endfunction()
 
+if(NOT NAME)
+    set(NAME Quelbor.so)
+endif()
+
 # Hosts scan a folder for files named after the plug-in; a `lib` prefix would show in their lists.
 get_filename_component(name "${MODULE}" NAME)
 get_filename_component(folder "${MODULE}" DIRECTORY)
-if(NOT name STREQUAL "Quelbor.so")
-    complain("the module is called ${name}, not Quelbor.so")
+if(NOT name STREQUAL NAME)
+    complain("the module is called ${name}, not ${NAME}")
 endif()
 get_filename_component(folder_path "${folder}" REALPATH)
 get_filename_component(build_path "${BUILD_DIR}" REALPATH)

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sys/resource.h>
 #include <thread>
 
 namespace
@@ -55,15 +56,15 @@ FailingRun toOutput(const TempFolder& folder, const std::string& output)
     return {{folder.write("in.mid", kGoodMidi), output}, output};
 }
 
-// Waits, for at most a minute, until the folder holds the temporary file of out.wav.
-bool waitForTemporaryFile(const TempFolder& folder)
+// Waits, for at most a minute, until the hanging stand-in has logged that it hangs, half-way
+// through its render.
+bool waitUntilHanging(const std::string& log)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline)
     {
-        for (const std::string& name : folder.files())
-            if (name.rfind("out.wav.tmp-", 0) == 0)
-                return true;
+        if (contentsOf(log).find("hanging") != std::string::npos)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
@@ -79,6 +80,29 @@ class RenderToolRefuses : public ::testing::TestWithParam<BadInput>
 protected:
     TempFolder folder;
 };
+
+// An older WAV file of the same name stays as it was, byte for byte, and nothing is left beside
+// it.
+class RenderToolFailsOverAnOlderFile : public RenderToolRefuses
+{
+};
+
+TEST_P(RenderToolFailsOverAnOlderFile, WithOneLineAndTheOlderFileAsItWas)
+{
+    const FailingRun run = GetParam().prepare(folder);
+    const std::string older = "an older render";
+    folder.write("out.wav", Bytes(older.begin(), older.end()));
+    const std::vector<std::string> before = folder.files();
+    const ToolResult result = runTool(run.arguments, folder);
+
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    const std::vector<std::string> lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_THAT(lines[0], StartsWith("quelbor-render: " + run.named + ": "));
+    EXPECT_THAT(lines[0], HasSubstr(GetParam().problem));
+    EXPECT_EQ(folder.files(), before);
+    EXPECT_EQ(contentsOf(folder.path("out.wav")), older);
+}
 
 TEST_P(RenderToolRefuses, WithOneLineNamingTheFileAndNoOutputLeft)
 {
@@ -175,8 +199,112 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::create_directory(folder.path("out.wav"));
                      return toOutput(folder, folder.path("out.wav"));
                  },
-                 "cannot write: it is a directory"}),
+                 "cannot write: it is a directory"},
+        // Only the first bytes are read: the rest would never end.
+        BadInput{"InputThatNeverEnds",
+                 [](const TempFolder& folder) {
+                     return FailingRun{{"/dev/zero", folder.path("out.wav")}, "/dev/zero"};
+                 },
+                 "not a MIDI file"},
+        BadInput{"InputLargerThanAnyMidiFile",
+                 [](const TempFolder& folder)
+                 {
+                     FailingRun run = renderOf(folder, kGoodMidi);
+                     std::filesystem::resize_file(run.named, std::uintmax_t{65} << 20);
+                     return run;
+                 },
+                 "larger than 64 MiB, more than a MIDI file holds; not read further"},
+        // A line end and an escape sequence in a name are shown escaped, in one line.
+        BadInput{"NameWithControlCharacters",
+                 [](const TempFolder& folder)
+                 {
+                     FailingRun run = toOutput(folder, folder.path("a\nb\x1b[31m/out.wav"));
+                     run.named = folder.path("a\\nb\\x1b[31m/out.wav");
+                     return run;
+                 },
+                 "cannot write: there is no folder "}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.what; });
+
+// Plug-ins that fail a render half-way (the WAV file's header and some blocks written) or before
+// it starts, in every way a process can end.
+const BadInput kPluginFaults[] = {
+    BadInput{"PluginExitsAsItIsLoaded",
+             [](const TempFolder& folder) { return withPlugin(folder, FAKE_EXITS_ON_LOAD_PATH); },
+             "the plug-in ended the render with exit status 0"},
+    BadInput{"PluginExitsMidRender",
+             [](const TempFolder& folder)
+             { return withPlugin(folder, FAKE_EXITS_MID_RENDER_PATH); },
+             "the plug-in ended the render with exit status 0"},
+    BadInput{"PluginCrashes",
+             [](const TempFolder& folder) { return withPlugin(folder, FAKE_CRASHES_PATH); },
+             "the render ended by signal 11 (Segmentation fault)"},
+    BadInput{"PluginAborts",
+             [](const TempFolder& folder) { return withPlugin(folder, FAKE_ABORTS_PATH); },
+             "the render ended by signal 6 (Aborted)"},
+    BadInput{"PluginChangesItsOutputsMidRender",
+             [](const TempFolder& folder)
+             { return withPlugin(folder, FAKE_OUTPUTS_CHANGE_MID_RENDER_PATH); },
+             "the plug-in changed its outputs from 2 to 1 during the render"},
+};
+
+INSTANTIATE_TEST_SUITE_P(PluginFaults, RenderToolRefuses, ::testing::ValuesIn(kPluginFaults),
+                         [](const ::testing::TestParamInfo<BadInput>& info)
+                         { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(PluginFaults, RenderToolFailsOverAnOlderFile,
+                         ::testing::ValuesIn(kPluginFaults),
+                         [](const ::testing::TestParamInfo<BadInput>& info)
+                         { return info.param.what; });
+
+// Limits the shell sets (ulimit) that a render reaches half-way.
+struct LimitReached
+{
+    const char* what;
+    const char* setup;
+    std::vector<std::string> options;
+    const char* named; // "OUT" for the WAV file, else the plug-in
+    const char* problem;
+};
+
+void PrintTo(const LimitReached& limit, std::ostream* out)
+{
+    *out << limit.what;
+}
+
+class RenderToolUnderALimit : public ::testing::TestWithParam<LimitReached>
+{
+};
+
+TEST_P(RenderToolUnderALimit, FailsWithOneLineAndLeavesTheOlderFile)
+{
+    TempFolder folder;
+    const std::string input = folder.write("in.mid", kGoodMidi);
+    const std::string output = folder.write("out.wav", {'o', 'l', 'd'});
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.insert(arguments.end(), {input, output});
+    const ToolResult result = runToolInShell(GetParam().setup, arguments, "", folder);
+
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    const std::vector<std::string> lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    const std::string named = std::string(GetParam().named) == "OUT" ? output : GetParam().named;
+    EXPECT_THAT(lines[0], StartsWith("quelbor-render: " + named + ": "));
+    EXPECT_THAT(lines[0], HasSubstr(GetParam().problem));
+    EXPECT_THAT(folder.files(), ElementsAre("in.mid", "out.wav"));
+    EXPECT_EQ(contentsOf(output), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RenderToolUnderALimit,
+    ::testing::Values(
+        // 64 blocks of 512 or 1024 bytes, whichever the shell counts: less than the render.
+        LimitReached{"FileSize", "ulimit -f 64;", {}, "OUT", "cannot write: File too large"},
+        // A render of an hour, one frame a call.
+        LimitReached{"CpuTime",
+                     "ulimit -S -t 1;",
+                     {"--plugin", FAKE_EXACT_PATH, "--block", "1", "--tail", "3600"},
+                     FAKE_EXACT_PATH,
+                     "the render ended by signal 24 (CPU time limit exceeded)"}),
+    [](const ::testing::TestParamInfo<LimitReached>& info) { return info.param.what; });
 
 TEST(RenderToolFailure, LeavesAnOlderOutputFileAsItWas)
 {
@@ -190,24 +318,42 @@ TEST(RenderToolFailure, LeavesAnOlderOutputFileAsItWas)
     EXPECT_EQ(std::filesystem::file_size(output), older.size());
 }
 
-// Whatever ends a render half-way, Ctrl-C, a closed terminal or a plain kill, takes the
-// temporary file with it, and the tool ends by that signal, as its caller expects.
+// Whatever ends a render half-way, Ctrl-C, a closed terminal, kill with any signal that ends a
+// program, SIGKILL included, leaves no file, and an older file as it was; the tool ends by that
+// signal, as its caller expects.
 TEST(RenderToolFailure, LeavesNoFileWhenInterrupted)
 {
-    TempFolder folder;
-    const std::string input = folder.write("in.mid", kGoodMidi);
-    // One frame a call for an hour: a render still running when the signal comes.
-    const std::vector<std::string> slowRender{"--block",  "1",  "--tail", "3600",
-                                              "--format", "16", input,    folder.path("out.wav")};
-    for (const int signal : {SIGINT, SIGHUP, SIGTERM})
+    // SIGQUIT would leave a core file, as the user's limit allows.
+    const rlimit noCoreFile{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCoreFile), 0);
+    TempFolder logFolder;
+    const std::string log = logFolder.path("calls.log");
+    setenv("QUELBOR_FAKE_PLUGIN_LOG", log.c_str(), 1);
+    const std::string older = "an older render";
+    for (const bool olderFile : {false, true})
     {
-        RunningTool tool(slowRender, folder);
-        ASSERT_TRUE(waitForTemporaryFile(folder)) << "signal " << signal;
-        tool.sendSignal(signal);
-        const ToolResult result = tool.finish();
-        EXPECT_EQ(result.signal, signal) << result.err;
-        EXPECT_THAT(folder.files(), ElementsAre("in.mid")) << "signal " << signal;
+        for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGKILL})
+        {
+            TempFolder folder;
+            const std::string input = folder.write("in.mid", kGoodMidi);
+            if (olderFile)
+                folder.write("out.wav", Bytes(older.begin(), older.end()));
+            const std::vector<std::string> before = folder.files();
+            RunningTool tool({"--plugin", FAKE_PAUSES_PATH, input, folder.path("out.wav")}, folder);
+            ASSERT_TRUE(waitUntilHanging(log)) << "signal " << signal;
+            tool.sendSignal(signal);
+            const ToolResult result = tool.finish();
+            std::filesystem::remove(log);
+            EXPECT_EQ(result.signal, signal) << result.err;
+            EXPECT_EQ(folder.files(), before) << "signal " << signal;
+            if (olderFile)
+            {
+                EXPECT_EQ(contentsOf(folder.path("out.wav")), older) << "signal " << signal;
+            }
+        }
     }
+    unsetenv("QUELBOR_FAKE_PLUGIN_LOG");
 }
 
 // On a terminal, an interrupt ends the progress bar's line, so that the shell's prompt starts on
@@ -294,6 +440,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "--tail -1: expected seconds from 0 to 3600"},
         BadUsage{"TailTooLong", {"--tail", "3601", "IN", "OUT"}, "--tail 3601"},
         BadUsage{"TailNotANumber", {"--tail", "nan", "IN", "OUT"}, "--tail nan"},
+        BadUsage{"EmptyPluginPath",
+                 {"--plugin", "", "IN", "OUT"},
+                 "--plugin needs a path; an empty one names no file"},
         BadUsage{"UnknownFormat",
                  {"--format", "8", "IN", "OUT"},
                  "--format 8: expected float, 16 or 24"},

@@ -181,6 +181,25 @@ ToolResult runProgram(const std::string& program, const std::vector<std::string>
     return RunningTool(arguments, folder, {}, program).finish();
 }
 
+ToolResult runToolInShell(const std::string& setup, const std::vector<std::string>& arguments,
+                          const std::string& redirections, const TempFolder& folder)
+{
+    std::vector<std::string> shellArguments{"-c", setup + " exec \"$0\" \"$@\" " + redirections,
+                                            QUELBOR_RENDER_PATH};
+    shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+    return runProgram("sh", shellArguments, folder);
+}
+
+ToolResult runToolAs(uid_t user, const std::vector<std::string>& arguments,
+                     const TempFolder& folder)
+{
+    const std::string id = std::to_string(user);
+    std::vector<std::string> setprivArguments{"--reuid=" + id, "--regid=" + id, "--clear-groups",
+                                              QUELBOR_RENDER_PATH};
+    setprivArguments.insert(setprivArguments.end(), arguments.begin(), arguments.end());
+    return runProgram("setpriv", setprivArguments, folder);
+}
+
 std::string contentsOf(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -92,6 +92,16 @@ ToolResult runTool(const std::vector<std::string>& arguments, const TempFolder& 
 ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const TempFolder& folder);
 
+// The tool run by sh after `setup` (limits: "ulimit -f 64;"), its standard streams changed by
+// `redirections` as the shell changes them (">&-", "> /dev/full").
+ToolResult runToolInShell(const std::string& setup, const std::vector<std::string>& arguments,
+                          const std::string& redirections, const TempFolder& folder);
+
+// The tool run by another user and group (`user` for both, with no other groups); this test
+// must run as root.
+ToolResult runToolAs(uid_t user, const std::vector<std::string>& arguments,
+                     const TempFolder& folder);
+
 // The whole file; empty when it cannot be read.
 std::string contentsOf(const std::string& path);
 // The text's lines, without their line ends.

@@ -95,7 +95,8 @@ TEST_F(WavWriterTest, WritesExactlyTheseHeaders)
     {
         SCOPED_TRACE(c.what);
         const std::string path = folder / "out.wav";
-        WavWriter writer(path, c.layout);
+        OutputFile output(path);
+        WavWriter writer(output, c.layout);
         const std::vector<float> silence(static_cast<std::size_t>(c.layout.frames), 0.0f);
         const std::vector<const float*> channels(static_cast<std::size_t>(c.layout.channels),
                                                  silence.data());
@@ -105,6 +106,7 @@ TEST_F(WavWriterTest, WritesExactlyTheseHeaders)
         const Bytes written = fileBytes(path);
         const std::size_t padBytes = c.dataBytes % 2;
         ASSERT_EQ(written.size(), c.header.size() + c.dataBytes + padBytes);
+        EXPECT_EQ(wavFileBytes(c.layout), static_cast<std::int64_t>(written.size()));
         EXPECT_EQ(
             Bytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(c.header.size())),
             c.header);
@@ -136,7 +138,8 @@ TEST_F(WavWriterTest, WritesFilesThatLibsndfileReadsAsWritten)
     for (const Case& c : cases)
     {
         const std::string path = folder / "out.wav";
-        WavWriter writer(path, WavLayout{c.channels, 48000, c.format, c.frames});
+        OutputFile output(path);
+        WavWriter writer(output, WavLayout{c.channels, 48000, c.format, c.frames});
         // Two calls: the second goes on where the first stopped.
         std::vector<const float*> first(static_cast<std::size_t>(c.channels), ramp.data());
         std::vector<const float*> rest(static_cast<std::size_t>(c.channels), ramp.data() + 1);
@@ -157,10 +160,10 @@ TEST_F(WavWriterTest, WritesFilesThatLibsndfileReadsAsWritten)
 TEST_F(WavWriterTest, RefusesARenderLongerThanAWavFileHoldsAndLeavesNoFile)
 {
     const std::int64_t maxFrames = (0xFFFFFFFFLL - 58 - 1) / 8;
-    EXPECT_NO_THROW(WavWriter((folder / "fits.wav").string(),
-                              WavLayout{2, 44100, SampleFormat::Float32, maxFrames}));
-    EXPECT_THROW(WavWriter((folder / "long.wav").string(),
-                           WavLayout{2, 44100, SampleFormat::Float32, maxFrames + 1}),
+    OutputFile fits((folder / "fits.wav").string());
+    EXPECT_NO_THROW(WavWriter(fits, WavLayout{2, 44100, SampleFormat::Float32, maxFrames}));
+    OutputFile tooLong((folder / "long.wav").string());
+    EXPECT_THROW(WavWriter(tooLong, WavLayout{2, 44100, SampleFormat::Float32, maxFrames + 1}),
                  OutputFileError);
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }

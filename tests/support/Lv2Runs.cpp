@@ -16,20 +16,23 @@ GuardedSequence::GuardedSequence(UridMap& urids, const std::vector<SequenceEvent
     memory.makeReadOnly();
 }
 
-std::vector<Lv2Run> inRunsOf(std::uint32_t runFrames, std::int64_t totalFrames,
-                             const std::vector<TimedEvent>& events)
+std::vector<Lv2Run> lv2RunsOf(const std::vector<ScriptBlock>& blocks)
 {
     std::vector<Lv2Run> runs;
-    auto next = events.begin();
-    for (std::int64_t start = 0; start < totalFrames; start += runFrames)
+    for (const ScriptBlock& block : blocks)
     {
-        const std::int64_t end = std::min(start + runFrames, totalFrames);
-        Lv2Run run{static_cast<std::uint32_t>(end - start), {}};
-        for (; next != events.end() && next->frame < end; ++next)
-            run.events.push_back({next->frame - start, next->bytes});
+        Lv2Run run{block.frames, {}};
+        for (const TimedEvent& event : block.events)
+            run.events.push_back({event.frame, event.bytes});
         runs.push_back(run);
     }
     return runs;
+}
+
+std::vector<Lv2Run> inRunsOf(std::uint32_t runFrames, std::int64_t totalFrames,
+                             const std::vector<TimedEvent>& events)
+{
+    return lv2RunsOf(inBlocksOf(runFrames, totalFrames, events));
 }
 
 std::vector<TimedEvent> midiTimeline(const std::vector<Lv2Run>& runs)

@@ -4,6 +4,7 @@
 
 #include "host/Lv2Host.h"
 #include "host/OfflineRender.h"
+#include "tests/support/EventScripts.h"
 #include "tests/support/GuardedBuffer.h"
 
 #include <cstdint>
@@ -35,8 +36,11 @@ struct Lv2Run
     std::vector<SequenceEvent> events;
 };
 
-// `events` (frames from the start of the piece) in runs of `runFrames` frames, the last one cut
-// to end at `totalFrames`; each event goes in the run that holds its frame.
+// A script's blocks as runs, each MIDI message an atom of its sequence.
+std::vector<Lv2Run> lv2RunsOf(const std::vector<ScriptBlock>& blocks);
+
+// `events` (frames from the start of the piece) in runs of `runFrames` frames, as inBlocksOf
+// places them.
 std::vector<Lv2Run> inRunsOf(std::uint32_t runFrames, std::int64_t totalFrames,
                              const std::vector<TimedEvent>& events);
 

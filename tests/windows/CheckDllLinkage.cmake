@@ -1,10 +1,16 @@
-# Checks the built DLL with the mingw objdump: it exports VSTPluginMain and main and nothing
-# else, and imports only from DLLs every Windows system has, so it loads without a runtime
-# installed beside it.
-#   cmake -DOBJDUMP=<objdump> -DDLL=<Quelbor.dll> -P CheckDllLinkage.cmake
+# Checks the built DLL with the mingw objdump: it exports its format's entries (VSTPluginMain and
+# main unless EXPORTS names others) and nothing else, and imports only from DLLs every Windows
+# system has, so it loads without a runtime installed beside it.
+#   cmake -DOBJDUMP=<objdump> -DDLL=<Quelbor.dll> [-DEXPORTS=<symbol>[,<symbol>...]]
+#         -P CheckDllLinkage.cmake
 cmake_minimum_required(VERSION 3.18)
 
-set(expected_exports VSTPluginMain main)
+if(EXPORTS)
+    string(REPLACE "," ";" expected_exports "${EXPORTS}")
+else()
+    set(expected_exports VSTPluginMain main)
+endif()
+list(SORT expected_exports)
 set(system_dlls KERNEL32.dll msvcrt.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
@@ -17,6 +23,7 @@ string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n((\t\\[ *[0-9]+\\] [^\n]+\
     "${headers}")
 string(REGEX MATCHALL "\\] [^\n]+" exports "${CMAKE_MATCH_1}")
 list(TRANSFORM exports REPLACE "\\] " "")
+list(SORT exports)
 if(NOT exports STREQUAL expected_exports)
     message(FATAL_ERROR "${DLL} exports '${exports}', expected '${expected_exports}'")
 endif()

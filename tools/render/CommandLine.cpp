@@ -120,6 +120,9 @@ void apply(RenderOptions& options, int code, const std::string& value)
     switch (code)
     {
     case kPlugin:
+        // An empty path would load the default plug-in, which was not asked for.
+        if (value.empty())
+            throw UsageError("--plugin needs a path; an empty one names no file");
         options.plugin = value;
         break;
     case kRate:

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// The peak and RMS level of every channel of a render, gathered block by block.
+// The peak and RMS level of every channel of a render, gathered block by block. A sample that is
+// not a finite number (NaN, an infinity) counts as silence there, and is counted apart.
 class ChannelLevels
 {
 public:
@@ -23,10 +24,16 @@ public:
     // Square root of the mean square over every frame added; 0 before any frame.
     double rms(int channel) const;
 
+    // Samples that are not finite numbers, every channel counted, and the frame of the first.
+    std::int64_t nonFiniteSamples() const { return nonFinite; }
+    std::int64_t firstNonFiniteFrame() const { return firstNonFinite; }
+
 private:
     std::vector<double> peaks;
     std::vector<double> sumsOfSquares;
     std::int64_t frames = 0;
+    std::int64_t nonFinite = 0;
+    std::int64_t firstNonFinite = -1;
 };
 
 struct RenderReport
@@ -35,8 +42,11 @@ struct RenderReport
     std::int64_t frames;
     std::int64_t sampleRate;
     SampleFormat format;
-    ChannelLevels levels;
+    std::vector<double> peaks; // a channel each
+    std::vector<double> rmsLevels;
     std::int64_t eventsSent;
+    std::int64_t nonFiniteSamples;
+    std::int64_t firstNonFiniteFrame;
 };
 
 // The events of options.input at options.sampleRate. Throws std::runtime_error with a one-line
@@ -55,10 +65,23 @@ std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options
 // Damage that the MIDI file reader repairs (MidiFileReader.h) is reported on stderr, a line each,
 // unless options.strict, which refuses it.
 //
+// The MIDI file is read here; the plug-in is loaded, played and the WAV file written in a child
+// process (ChildProcess.h), where the output is opened (OutputFile.h) before the plug-in is
+// loaded, so that what can be checked is checked before anything is rendered. The plug-in's
+// channels are read once it is open (effOpen), and a plug-in that changes them afterwards fails
+// the render.
+//
 // Throws std::runtime_error with a one-line message that begins with the file it concerns:
-// the MIDI file, the plug-in or the WAV file. The WAV file exists only after a success, unless
-// it is written directly (OutputFile.h).
+// the MIDI file, the plug-in or the WAV file; a plug-in that ends the child process (exit,
+// crash, signal) fails the render. The WAV file exists only after a success, unless it is
+// written directly (OutputFile.h). When the WAV file went to a pipe whose reader has gone, the
+// tool ends by SIGPIPE, as the writer of a pipeline does.
 RenderReport renderMidiFile(const RenderOptions& options);
 
-// "out.wav: 2.000 s, 88200 frames at 44100 Hz, 32-bit float; peak 0.1250 0.1250, ..."
+// "out.wav: 2.000 s, 88200 frames at 44100 Hz, 32-bit float; peak 0.1250 0.1250, ..."; every
+// figure whole, however large.
 std::string summaryLine(const RenderReport& report);
+
+// "out.wav: warning: 3 samples are not finite numbers (NaN or infinite), the first at frame
+// 1000; ..."; empty when every sample is finite.
+std::string nonFiniteWarning(const RenderReport& report);

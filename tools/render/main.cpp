@@ -1,6 +1,7 @@
 // quelbor-render: plays a Standard MIDI File through a VST 2.4 instrument and writes the audio
 // to a WAV file, without a DAW.
 #include "tools/render/CommandLine.h"
+#include "tools/render/LoadedPlugin.h"
 #include "tools/render/PluginInfo.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/audio/StandardStreams.h"
@@ -8,8 +9,13 @@
 #include "tools/render/compare/TimingCheck.h"
 #include "tools/render/formats/PluginList.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -46,6 +52,41 @@ int exitStatusOf(ComparisonVerdict verdict)
     return kExitFailure;
 }
 
+// One line on stderr, its control characters shown escaped (a file's name may hold any).
+void printError(const std::string& message)
+{
+    std::fprintf(stderr, "quelbor-render: %s\n", shownInOneLine(message).c_str());
+}
+
+// The usage error of an output that would destroy a file the render needs or is made with.
+void refuseOutputOverNeededFiles(const RenderOptions& options)
+{
+    if (outputIsInput(options.input, options.output))
+        throw UsageError(outputName(options.output) + " is the input file " +
+                         inputName(options.input) + "; the WAV file needs another name");
+    const std::string plugin = pluginPathFor(options.plugin);
+    if (outputIsFile(options.output, plugin))
+        throw UsageError(outputName(options.output) + " is the plug-in " + plugin +
+                         "; the WAV file needs another name");
+    std::error_code error;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (!error && outputIsFile(options.output, program))
+        throw UsageError(outputName(options.output) + " is this program " + program +
+                         "; the WAV file needs another name");
+}
+
+// What was written to standard output reached it, as ls and cat check: false, with the error
+// reported, when a write failed or standard output was closed when the tool started.
+bool standardOutputWritten(bool written)
+{
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int error = flushed ? EBADF : errno;
+    if (flushed && !(written && standardStreamWasClosed(STDOUT_FILENO)))
+        return true;
+    printError(std::string("standard output: cannot write: ") + std::strerror(error));
+    return false;
+}
+
 int run(const RenderOptions& options)
 {
     if (options.help)
@@ -63,37 +104,49 @@ int run(const RenderOptions& options)
     else
     {
         const RenderReport report = renderMidiFile(options);
+        const std::string warning = nonFiniteWarning(report);
+        if (!warning.empty())
+            printError(warning);
         // Standard output may be the WAV file itself.
         std::FILE* summary = isStandardStream(options.output) ? stderr : stdout;
         if (!options.quiet)
-            std::fprintf(summary, "%s\n", summaryLine(report).c_str());
+            std::fprintf(summary, "%s\n", shownInOneLine(summaryLine(report)).c_str());
     }
     return kExitSuccess;
+}
+
+// Whether run() writes to standard output.
+bool writesStandardOutput(const RenderOptions& options)
+{
+    return options.help || options.version || options.info || !options.compareBlocks.empty() ||
+           (!options.quiet && !isStandardStream(options.output));
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    openClosedStandardStreams();
     RenderOptions options;
     try
     {
         options = parseCommandLine(argc, argv);
-        if (outputIsInput(options.input, options.output))
-            throw UsageError(outputName(options.output) + " is the input file " +
-                             inputName(options.input) + "; the WAV file needs another name");
+        if (!options.output.empty())
+            refuseOutputOverNeededFiles(options);
     }
     catch (const UsageError& error)
     {
-        std::fprintf(stderr, "quelbor-render: %s (see --help)\n", error.what());
+        printError(std::string(error.what()) + " (see --help)");
         return kExitUsage;
     }
+    int status = kExitFailure;
     try
     {
-        return run(options);
+        status = run(options);
     }
     catch (const std::exception& error)
     {
-        std::fprintf(stderr, "quelbor-render: %s\n", error.what());
+        printError(error.what());
         return kExitFailure;
     }
+    return standardOutputWritten(writesStandardOutput(options)) ? status : kExitFailure;
 }

@@ -2,21 +2,48 @@
 
 #include <atomic>
 #include <csignal>
+#include <ctime>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-constexpr int kInterrupts[] = {SIGINT, SIGHUP, SIGTERM};
+// Every signal whose default action ends the program, but SIGKILL and SIGSTOP, which cannot be
+// handled, and SIGXFSZ, which a render ignores so that the write fails and says why.
+constexpr int kInterrupts[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                               SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGPOLL, SIGPWR,  SIGSYS,
+                               SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV, SIGSTKFLT};
+// How long a child is given to end by the signal handed to it, in steps of 10 ms.
+constexpr int kChildEndingSteps = 100;
 
 std::atomic<const char*> removedOnInterrupt{nullptr};
 std::atomic<bool> lineOpen{false};
+std::atomic<pid_t> forwardedTo{0};
 static_assert(std::atomic<const char*>::is_always_lock_free, "a signal handler reads it");
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads it");
+static_assert(std::atomic<pid_t>::is_always_lock_free, "a signal handler reads it");
+
+// Only calls that are safe in a signal handler.
+void endChild(pid_t child, int number)
+{
+    kill(child, number);
+    const timespec step{0, 10 * 1000 * 1000};
+    for (int waited = 0; waited < kChildEndingSteps; ++waited)
+    {
+        if (waitpid(child, nullptr, WNOHANG) != 0)
+            return;
+        nanosleep(&step, nullptr);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
 
 void undoAndEnd(int number)
 {
     if (const char* path = removedOnInterrupt.load())
         unlink(path);
+    if (const pid_t child = forwardedTo.load())
+        endChild(child, number);
     if (lineOpen.load())
     {
         const ssize_t ignored = write(STDERR_FILENO, "\n", 1);
@@ -41,6 +68,9 @@ void handleInterrupts()
         struct sigaction action = {};
         action.sa_handler = undoAndEnd;
         sigemptyset(&action.sa_mask);
+        // Any other interrupt waits until this one is undone.
+        for (const int other : kInterrupts)
+            sigaddset(&action.sa_mask, other);
         sigaction(number, &action, nullptr);
     }
 }
@@ -56,6 +86,12 @@ void endLineOnInterrupt(bool open)
 {
     handleInterrupts();
     lineOpen = open;
+}
+
+void forwardInterruptsTo(pid_t child)
+{
+    handleInterrupts();
+    forwardedTo = child;
 }
 
 InterruptsHeld::InterruptsHeld()

@@ -1,11 +1,15 @@
 #include "tools/render/audio/StandardStreams.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr const char* kStandardStream = "-";
+bool closedAtStart[3] = {false, false, false};
 
 // Follows symbolic links; false when there is no such file.
 bool statusOf(const std::string& path, int standardDescriptor, struct stat& status)
@@ -14,7 +18,31 @@ bool statusOf(const std::string& path, int standardDescriptor, struct stat& stat
         return fstat(standardDescriptor, &status) == 0;
     return stat(path.c_str(), &status) == 0;
 }
+
+bool sameRegularFile(const struct stat& file, const struct stat& other)
+{
+    return S_ISREG(file.st_mode) && file.st_dev == other.st_dev && file.st_ino == other.st_ino;
+}
 } // namespace
+
+void openClosedStandardStreams()
+{
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
+    {
+        if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        closedAtStart[descriptor] = true;
+        // The lowest free descriptor: this one.
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != descriptor)
+            _exit(127); // no safe way on: a file opened later would take the descriptor
+    }
+}
+
+bool standardStreamWasClosed(int descriptor)
+{
+    return descriptor >= STDIN_FILENO && descriptor <= STDERR_FILENO && closedAtStart[descriptor];
+}
 
 bool isStandardStream(const std::string& path)
 {
@@ -36,5 +64,37 @@ bool outputIsInput(const std::string& input, const std::string& output)
     struct stat in = {};
     struct stat out = {};
     return statusOf(input, STDIN_FILENO, in) && statusOf(output, STDOUT_FILENO, out) &&
-           S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+           sameRegularFile(in, out);
+}
+
+bool outputIsFile(const std::string& output, const std::string& path)
+{
+    struct stat out = {};
+    struct stat file = {};
+    return statusOf(output, STDOUT_FILENO, out) && stat(path.c_str(), &file) == 0 &&
+           sameRegularFile(file, out);
+}
+
+std::string shownInOneLine(const std::string& text)
+{
+    std::string shown;
+    for (const char character : text)
+    {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte >= 0x20 && byte != 0x7F)
+            shown += character;
+        else if (byte == '\n')
+            shown += "\\n";
+        else if (byte == '\t')
+            shown += "\\t";
+        else if (byte == '\r')
+            shown += "\\r";
+        else
+        {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        }
+    }
+    return shown;
 }

@@ -74,6 +74,11 @@ std::int64_t wavDataBytes(const WavLayout& layout)
     return layout.frames * layout.channels * bytesPerSample(layout.format);
 }
 
+std::int64_t wavFileBytes(const WavLayout& layout)
+{
+    return kChunkHeadBytes + riffBytes(layout);
+}
+
 bool fitsInWav(const WavLayout& layout)
 {
     const std::int64_t frameBytes = std::int64_t{layout.channels} * bytesPerSample(layout.format);

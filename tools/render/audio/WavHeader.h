@@ -25,6 +25,9 @@ int bytesPerSample(SampleFormat format);
 // The data chunk's size in bytes, without the pad byte that follows an odd size.
 std::int64_t wavDataBytes(const WavLayout& layout);
 
+// The whole file's size in bytes: header, samples and pad byte.
+std::int64_t wavFileBytes(const WavLayout& layout);
+
 // True when the file fits in the 32-bit sizes of a WAV file (4 GiB).
 bool fitsInWav(const WavLayout& layout);
 

@@ -3,6 +3,7 @@
 #include "tools/render/audio/WriteAll.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sndfile.h>
@@ -76,8 +77,8 @@ sf_count_t sinkTell(void* user)
 SF_VIRTUAL_IO kSinkIo = {sinkLength, sinkSeek, sinkRead, sinkWrite, sinkTell};
 } // namespace
 
-WavWriter::WavWriter(const std::string& path, const WavLayout& layout)
-    : output(path), layout(layout), sink{output.descriptor(), 0, 0}
+WavWriter::WavWriter(OutputFile& output, const WavLayout& layout)
+    : output(output), layout(layout), sink{output.descriptor(), 0, 0}
 {
     if (!fitsInWav(layout))
         throw OutputFileError("the render (" + std::to_string(layout.frames) +
@@ -106,11 +107,16 @@ WavWriter::~WavWriter()
 void WavWriter::write(const float* const* channels, int frames)
 {
     const int channelCount = layout.channels;
+    const bool integers = layout.format != SampleFormat::Float32;
     interleaved.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channelCount));
     for (int frame = 0; frame < frames; ++frame)
         for (int channel = 0; channel < channelCount; ++channel)
+        {
+            const float sample = channels[channel][frame];
+            // libsndfile turns NaN into full scale, negative.
             interleaved[static_cast<std::size_t>(frame * channelCount + channel)] =
-                channels[channel][frame];
+                integers && !std::isfinite(sample) ? 0.0f : sample;
+        }
     if (sf_writef_float(file, interleaved.data(), frames) != frames)
         failWriting();
     framesWritten += frames;

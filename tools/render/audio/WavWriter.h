@@ -6,7 +6,6 @@
 #include "tools/render/audio/WavHeader.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 typedef struct sf_private_tag SNDFILE; // as <sndfile.h> declares it
@@ -14,17 +13,17 @@ typedef struct sf_private_tag SNDFILE; // as <sndfile.h> declares it
 class WavWriter
 {
 public:
-    // Opens the output (OutputFile.h) and writes the header of a file of layout.frames frames;
-    // throws OutputFileError when the output cannot be opened or written, or when the render
-    // would not fit in a WAV file (4 GiB).
-    WavWriter(const std::string& path, const WavLayout& layout);
-    // Leaves no file unless commit() came first (where the output can be taken back).
+    // Writes the header of a file of layout.frames frames to the output (OutputFile.h); throws
+    // OutputFileError when the output cannot be written, or when the render would not fit in a
+    // WAV file (4 GiB). The output must outlive the writer.
+    WavWriter(OutputFile& output, const WavLayout& layout);
     ~WavWriter();
 
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Appends `frames` frames, one pointer per channel.
+    // Appends `frames` frames, one pointer per channel. Integer formats write a sample that is
+    // not a finite number (NaN, an infinity) as silence.
     void write(const float* const* channels, int frames);
     // Completes the file, which must then hold the frames its header declares, and gives it the
     // target's name.
@@ -42,7 +41,7 @@ private:
     void close();
     [[noreturn]] void failWriting() const;
 
-    OutputFile output;
+    OutputFile& output;
     WavLayout layout;
     Sink sink;
     SNDFILE* file = nullptr;

@@ -2,6 +2,7 @@
 
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
+#include "tools/render/audio/ChildProcess.h"
 #include "tools/render/audio/WriteAll.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,12 +61,6 @@ private:
     int channels;
     std::vector<float> piece;
 };
-
-void appendNumbers(std::string& message, std::initializer_list<std::int64_t> numbers)
-{
-    for (const std::int64_t number : numbers)
-        message.append(reinterpret_cast<const char*>(&number), sizeof number);
-}
 
 double peakOf(const ChannelLevels& levels)
 {
@@ -118,20 +111,6 @@ std::string render(const RenderRequest& request, AnonymousFile& samples)
     return renderedMessage(outputs, stats.eventsSent, initialDelay, levels, blocks);
 }
 
-struct Pipe
-{
-    int read = -1;
-    int write = -1;
-};
-
-Pipe makePipe()
-{
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("cannot start a render: ") + std::strerror(errno));
-    return Pipe{ends[0], ends[1]};
-}
-
 // The child's whole life, in a process group of its own so that whatever the plug-in starts
 // ends with it. It ends with _exit, so that nothing of the tool's (buffers, handlers registered
 // with atexit) runs twice.
@@ -139,13 +118,6 @@ Pipe makePipe()
                                 int pluginOutput)
 {
     setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL); // no render goes on after the tool has gone
-    // A crashing plug-in leaves no core file in the user's folder.
-    const rlimit noCoreFile{0, 0};
-    setrlimit(RLIMIT_CORE, &noCoreFile);
-    // A temporary file over the size limit fails its write, which names the folder and the
-    // cause, rather than ending the render with a signal.
-    signal(SIGXFSZ, SIG_IGN);
     dup2(pluginOutput, STDOUT_FILENO);
     dup2(pluginOutput, STDERR_FILENO);
     int status = 0;
@@ -175,39 +147,12 @@ struct Running
     std::string resultBytes;
 };
 
-// Reads what is there without waiting; false once the writer has closed its end.
-bool readAvailable(int descriptor, const std::function<void(const char*, std::size_t)>& take)
-{
-    char piece[4096];
-    for (;;)
-    {
-        const ssize_t got = read(descriptor, piece, sizeof piece);
-        if (got > 0)
-        {
-            take(piece, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-}
-
 void readFrom(Running& child, SeparateRender& render)
 {
     readAvailable(child.result, [&](const char* bytes, std::size_t count)
                   { child.resultBytes.append(bytes, count); });
     readAvailable(child.pluginOutput, [&](const char* bytes, std::size_t count)
                   { render.pluginOutput.add(bytes, count); });
-}
-
-std::int64_t takeNumber(const std::string& bytes, std::size_t& at)
-{
-    std::int64_t number = 0;
-    if (at + sizeof number <= bytes.size())
-        std::memcpy(&number, bytes.data() + at, sizeof number);
-    at += sizeof number;
-    return number;
 }
 
 // Fills in the outcome from the child's result and how it ended.
@@ -231,24 +176,15 @@ void readOutcome(SeparateRender& render, const std::string& result, int status,
     }
     else if (outcome == kFailed)
         render.failure = result.substr(at);
-    else if (WIFSIGNALED(status))
-        render.failure = pluginPath + ": the render ended by signal " +
-                         std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
-                         ")";
     else
-        render.failure = pluginPath + ": the plug-in ended the render with exit status " +
-                         std::to_string(WEXITSTATUS(status)) + " before it was complete";
+        render.failure = endingOfRender(status, pluginPath);
 }
 
 Running start(const RenderRequest& request, std::size_t index, SeparateRender& render)
 {
     const Pipe result = makePipe();
     const Pipe pluginOutput = makePipe();
-    // Whatever the tool has buffered would otherwise be written again by the child.
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error(std::string("cannot start a render: ") + std::strerror(errno));
+    const pid_t child = startChildProcess();
     if (child == 0)
         renderAsChild(request, render.samples, result.write, pluginOutput.write);
     setpgid(child, child); // also here, so that the group exists whichever runs first

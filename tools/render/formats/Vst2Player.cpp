@@ -92,11 +92,12 @@ Vst2Player::Vst2Player(const std::string& path, float sampleRate, VstInt32 block
     {
         throw HostError(library.path() + ": " + error.what());
     }
+    plugin->open();
+    outputsWhenOpened = plugin->effect()->numOutputs;
 }
 
 std::string Vst2Player::description()
 {
-    plugin->dispatch(effOpen);
     const AEffect& record = *plugin->effect();
     const VstIntPtr category = plugin->dispatch(effGetPlugCategory);
     std::ostringstream text;
@@ -122,6 +123,11 @@ RenderStats Vst2Player::play(const std::vector<TimedEvent>& events, std::int64_t
     try
     {
         plugin->start(host.sampleRate, host.blockSize);
+        const VstInt32 outputsWhenStarted = plugin->effect()->numOutputs;
+        if (outputsWhenStarted != outputsWhenOpened)
+            throw HostError("the plug-in changed its outputs from " +
+                            std::to_string(outputsWhenOpened) + " to " +
+                            std::to_string(outputsWhenStarted) + " as it was started");
         const RenderStats stats = renderOffline(*plugin, events, settings, sink);
         plugin->stop();
         plugin->close();

@@ -10,17 +10,19 @@
 class Vst2Player : public Player
 {
 public:
-    // Throws HostError naming the path when the library cannot be loaded, has no VST 2.4 entry,
-    // or its entry returns no instance.
+    // Loads the library, makes the instance and opens it (effOpen), after which its channels
+    // are read. Throws HostError naming the path when the library cannot be loaded, has no
+    // VST 2.4 entry, or its entry returns no instance.
     Vst2Player(const std::string& path, float sampleRate, VstInt32 blockSize);
 
-    int outputs() const override { return plugin->effect()->numOutputs; }
+    int outputs() const override { return outputsWhenOpened; }
     std::int64_t latency() const override { return plugin->effect()->initialDelay; }
     // The record's counts, flags and unique ID, and its answers to the name, category and
     // VST-version requests.
     std::string description() override;
     // effStartProcess and what comes before it, the blocks, then effStopProcess,
-    // effMainsChanged 0 and effClose.
+    // effMainsChanged 0 and effClose; every block has outputs() channels, and a plug-in that
+    // declares others once started, or during the render, fails it.
     RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                      const BlockSink& sink,
                      const std::function<void(std::int64_t)>& progress) override;
@@ -31,4 +33,5 @@ private:
     PluginLibrary library;
     Host host;
     std::unique_ptr<PluginInstance> plugin;
+    VstInt32 outputsWhenOpened = 0;
 };

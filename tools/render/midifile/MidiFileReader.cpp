@@ -257,13 +257,34 @@ private:
     std::vector<std::string> repairs;
 };
 
+// More than any MIDI file made to be played holds, however dense: the reading stops there,
+// whatever the input (a device that never ends).
+constexpr std::size_t kLargestFile = std::size_t{64} << 20;
+constexpr const char* kLargestFileText = "64 MiB";
+
+// The first four bytes of a Standard MIDI File or of a RIFF file, which may be one.
+bool startsAsAMidiFile(const std::vector<unsigned char>& bytes)
+{
+    return bytes.size() >= 4 &&
+           (std::memcmp(bytes.data(), "MThd", 4) == 0 || std::memcmp(bytes.data(), "RIFF", 4) == 0);
+}
+
+// All of the file, unless its first bytes show it is not a MIDI file: those bytes alone then,
+// for the reader to refuse.
 std::vector<unsigned char> readAll(std::FILE* file)
 {
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];
     std::size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    {
         bytes.insert(bytes.end(), buffer, buffer + count);
+        if (bytes.size() >= 4 && !startsAsAMidiFile(bytes))
+            return bytes;
+        if (bytes.size() > kLargestFile)
+            throw MidiFileError(std::string("larger than ") + kLargestFileText +
+                                ", more than a MIDI file holds; not read further");
+    }
     if (std::ferror(file))
         throw MidiFileError(std::string("cannot read: ") + std::strerror(errno));
     return bytes;

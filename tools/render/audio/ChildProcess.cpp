@@ -1,0 +1,105 @@
+#include "tools/render/audio/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+pid_t startChildProcess()
+{
+    const pid_t parent = getpid();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error(std::string("cannot start a render: ") + std::strerror(errno));
+    if (child > 0)
+        return child;
+    prctl(PR_SET_PDEATHSIG, SIGKILL); // no render goes on after the tool has gone
+    if (getppid() != parent)          // it went before the line above
+        _exit(1);
+    // A crashing plug-in leaves no core file in the user's folder.
+    const rlimit noCoreFile{0, 0};
+    setrlimit(RLIMIT_CORE, &noCoreFile);
+    // A write over the file-size limit fails, and says so, rather than ending the render.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return 0;
+}
+
+int waitForChild(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for a render: ") +
+                                     std::strerror(errno));
+    return status;
+}
+
+std::string endingOfRender(int status, const std::string& pluginPath)
+{
+    if (WIFSIGNALED(status))
+        return pluginPath + ": the render ended by signal " + std::to_string(WTERMSIG(status)) +
+               " (" + strsignal(WTERMSIG(status)) + ")";
+    return pluginPath + ": the plug-in ended the render with exit status " +
+           std::to_string(WEXITSTATUS(status)) + " before it was complete";
+}
+
+Pipe makePipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot start a render: ") + std::strerror(errno));
+    return Pipe{ends[0], ends[1]};
+}
+
+bool readAvailable(int descriptor, const std::function<void(const char*, std::size_t)>& take)
+{
+    char piece[4096];
+    for (;;)
+    {
+        const ssize_t got = read(descriptor, piece, sizeof piece);
+        if (got > 0)
+        {
+            take(piece, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+void appendNumbers(std::string& message, std::initializer_list<std::int64_t> numbers)
+{
+    for (const std::int64_t number : numbers)
+        message.append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+void appendReal(std::string& message, double real)
+{
+    message.append(reinterpret_cast<const char*>(&real), sizeof real);
+}
+
+std::int64_t takeNumber(const std::string& message, std::size_t& at)
+{
+    std::int64_t number = 0;
+    if (at + sizeof number <= message.size())
+        std::memcpy(&number, message.data() + at, sizeof number);
+    at += sizeof number;
+    return number;
+}
+
+double takeReal(const std::string& message, std::size_t& at)
+{
+    double real = 0.0;
+    if (at + sizeof real <= message.size())
+        std::memcpy(&real, message.data() + at, sizeof real);
+    at += sizeof real;
+    return real;
+}

@@ -1,0 +1,43 @@
+// A render in a child process of its own: whatever the plug-in does to its process (exit, crash,
+// abort, a signal, a limit reached) ends the child only, and the tool, which waits for it, says
+// what happened. The child dies with the tool, even by SIGKILL, and leaves no core file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <sys/types.h>
+
+// Flushes what the tool has buffered (the child would write it again) and forks. In the child
+// (0 returned) a write beyond the file-size limit fails instead of ending the process, so that
+// the render says why. Throws std::runtime_error when no process can be made.
+pid_t startChildProcess();
+
+// Waits for the child to end, and returns its wait status; throws std::runtime_error when it
+// cannot be waited for.
+int waitForChild(pid_t child);
+
+// How a render that left no outcome of its own ended, one line that begins with the plug-in's
+// path: the signal that ended it, or the exit status the plug-in ended it with.
+std::string endingOfRender(int status, const std::string& pluginPath);
+
+// A pipe whose ends close on exec; throws std::runtime_error when none can be made.
+struct Pipe
+{
+    int read = -1;
+    int write = -1;
+};
+Pipe makePipe();
+
+// Reads what is there without waiting, handing each piece to `take`; false once the writer has
+// closed its end.
+bool readAvailable(int descriptor, const std::function<void(const char*, std::size_t)>& take);
+
+// What a child hands its parent: figures in this machine's own form, appended in order and
+// taken back in the same order from `at`; a figure past the end is 0.
+void appendNumbers(std::string& message, std::initializer_list<std::int64_t> numbers);
+void appendReal(std::string& message, double real);
+std::int64_t takeNumber(const std::string& message, std::size_t& at);
+double takeReal(const std::string& message, std::size_t& at);
