@@ -312,3 +312,56 @@ TEST_F(CompareBlocks, FailsWithOneLineOnAFileItCannotPlay)
                             HasSubstr("block 64: failed: "), "verdict: every render failed"));
 }
 } // namespace
+
+namespace
+{
+// A General MIDI file's controller resets on every channel, all on frame 0 (96 events), then the
+// forty notes: the crowded frame elsewhere does not hide the events dropped at the notes.
+Bytes resetsThenFortyNotes()
+{
+    TrackBytes track;
+    track.tempo(0, 10000);
+    for (unsigned char channel = 0; channel < 16; ++channel)
+        for (const unsigned char controller : {121, 0, 32, 7, 10, 64})
+            track.event(0, {static_cast<unsigned char>(0xB0 | channel), controller, 0});
+    std::uint32_t frame = 0;
+    for (const Note& note : fortyNotes())
+    {
+        track.event(note.on - frame, {kMidiNoteOn, note.key, 100});
+        frame = note.on;
+    }
+    for (const Note& note : fortyNotes())
+    {
+        track.event(note.off - frame, {kMidiNoteOff, note.key, 0});
+        frame = note.off;
+    }
+    return midiFile(0, 441, {track.endOfTrack()});
+}
+
+// Two chords of eight notes, each on one frame.
+const std::vector<Note> kTwoChords = []
+{
+    std::vector<Note> notes;
+    for (unsigned char voice = 0; voice < 8; ++voice)
+    {
+        notes.push_back({1000, 5000, static_cast<unsigned char>(60 + voice)});
+        notes.push_back({5000, 9000, static_cast<unsigned char>(48 + voice)});
+    }
+    return notes;
+}();
+
+TEST_F(CompareBlocks, KindsAreToldFromTheBlocksWhereTheDifferenceBegins)
+{
+    const ToolResult dropped =
+        compare(resetsThenFortyNotes(), "1,64,512", {"--plugin", FAKE_SIXTEEN_EVENTS_PATH});
+    EXPECT_EQ(dropped.exitCode, kExitRendersDiffer) << dropped.err;
+    EXPECT_THAT(linesOf(dropped.out).back(),
+                "verdict: differs at 2 of 2 block sizes (64, 512): dropped events");
+
+    // Every note is played; only the level, kept once a block, differs.
+    const ToolResult level =
+        compare(notesOnFrames(kTwoChords), "1,64,512,4096", {"--plugin", FAKE_PER_BLOCK_GAIN_PATH});
+    EXPECT_EQ(level.exitCode, kExitRendersDiffer) << level.err;
+    EXPECT_THAT(linesOf(level.out).back(), HasSubstr("): other differences"));
+}
+} // namespace

@@ -223,31 +223,51 @@ TEST_F(RenderTool, WritesTheSameBytesForTheSameInput)
     }
 }
 
-// The LV2 bundle, named by its folder or by its URI, writes the bytes the VST module writes.
-TEST_F(RenderTool, PlaysTheLv2BundleAsTheModule)
+// Every other build of the instrument, named as each format names it, writes the bytes the VST
+// module writes, and says what it is.
+TEST_F(RenderTool, PlaysEveryFormatAsTheModule)
 {
     const ToolResult module = runTool({DEMO_MIDI_PATH, folder.path("module.wav")}, folder);
     ASSERT_EQ(module.exitCode, 0) << module.err;
     const std::string expected = contentsOf(folder.path("module.wav"));
     ASSERT_FALSE(expected.empty());
-    const ToolResult bundle = runTool(
-        {"--plugin", QUELBOR_LV2_BUNDLE, DEMO_MIDI_PATH, folder.path("bundle.wav")}, folder);
-    ASSERT_EQ(bundle.exitCode, 0) << bundle.err;
-    EXPECT_EQ(contentsOf(folder.path("bundle.wav")), expected);
-
+    struct Build
+    {
+        std::string plugin;
+        std::string info; // after the plug-in's line
+    };
+    const Build builds[] = {
+        {QUELBOR_LV2_BUNDLE, "format:      LV2\n"
+                             "name:        Quelbor\n"
+                             "URI:         urn:quelbor:Quelbor\n"
+                             "outputs:     2\n"},
+        {"urn:quelbor:Quelbor", "format:      LV2\n"
+                                "name:        Quelbor\n"
+                                "URI:         urn:quelbor:Quelbor\n"
+                                "outputs:     2\n"},
+        {QUELBOR_CLAP_PATH, "format:      CLAP\n"
+                            "name:        Quelbor\n"
+                            "id:          org.quelbor.Quelbor\n"
+                            "vendor:      \n"
+                            "version:     " QUELBOR_VERSION "\n"
+                            "outputs:     2\n"},
+        {QUELBOR_VST3_BUNDLE, "format:      VST3\n"
+                              "name:        Quelbor\n"
+                              "vendor:      The Quelbor developers\n"
+                              "outputs:     2\n"},
+    };
+    // An LV2 URI is looked up in the LV2 path.
     setenv("LV2_PATH", std::filesystem::path(QUELBOR_LV2_BUNDLE).parent_path().c_str(), 1);
-    const ToolResult byUri = runTool(
-        {"--plugin", "urn:quelbor:Quelbor", DEMO_MIDI_PATH, folder.path("uri.wav")}, folder);
+    for (const Build& build : builds)
+    {
+        const ToolResult render =
+            runTool({"--plugin", build.plugin, DEMO_MIDI_PATH, folder.path("other.wav")}, folder);
+        EXPECT_EQ(render.exitCode, 0) << build.plugin << ": " << render.err;
+        EXPECT_EQ(contentsOf(folder.path("other.wav")), expected) << build.plugin;
+        const ToolResult info = runTool({"--info", "--plugin", build.plugin}, folder);
+        EXPECT_EQ(info.out, "plug-in:     " + build.plugin + "\n" + build.info);
+    }
     unsetenv("LV2_PATH");
-    ASSERT_EQ(byUri.exitCode, 0) << byUri.err;
-    EXPECT_EQ(contentsOf(folder.path("uri.wav")), expected);
-
-    const ToolResult info = runTool({"--info", "--plugin", QUELBOR_LV2_BUNDLE}, folder);
-    EXPECT_EQ(info.out, "plug-in:     " QUELBOR_LV2_BUNDLE "\n"
-                        "format:      LV2\n"
-                        "name:        Quelbor\n"
-                        "URI:         urn:quelbor:Quelbor\n"
-                        "outputs:     2\n");
 }
 
 // Plug-ins are found in each format's path, searched below too; LV2 lists its instruments.

@@ -1,0 +1,150 @@
+#include "tools/render/formats/ClapPlayer.h"
+
+#include "host/HostError.h"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+namespace
+{
+constexpr std::uint32_t kMainPort = 0;
+} // namespace
+
+ClapPlayer::ClapPlayer(const std::string& path, float sampleRate, int blockSize)
+try : path(path), blockSize(blockSize), library(path)
+{
+    const clap_plugin_factory& factory = library.factory();
+    if (factory.get_plugin_count(&factory) == 0)
+        throw std::runtime_error(path + ": the CLAP library holds no plug-in");
+    const clap_plugin_descriptor* descriptor = factory.get_plugin_descriptor(&factory, 0);
+    if (descriptor == nullptr || descriptor->id == nullptr)
+        throw std::runtime_error(path + ": the CLAP library gives no descriptor for its plug-in");
+    instance = std::make_unique<ClapInstance>(library, host, descriptor->id);
+    findPorts();
+    if (!instance->activate(sampleRate, 1, static_cast<std::uint32_t>(blockSize)))
+        throw std::runtime_error(path + ": the CLAP plug-in refused to be activated");
+}
+catch (const HostError& error)
+{
+    throw std::runtime_error(path + ": " + error.what());
+}
+
+ClapPlayer::~ClapPlayer() = default;
+
+void ClapPlayer::findPorts()
+{
+    const auto* audioPorts = instance->extension<clap_plugin_audio_ports>(CLAP_EXT_AUDIO_PORTS);
+    const std::uint32_t ports =
+        audioPorts != nullptr ? audioPorts->count(instance->plugin(), false) : 0;
+    portChannels.resize(ports);
+    for (std::uint32_t port = 0; port < ports; ++port)
+    {
+        clap_audio_port_info info{};
+        if (!audioPorts->get(instance->plugin(), port, false, &info))
+            continue;
+        for (std::uint32_t channel = 0; channel < info.channel_count; ++channel)
+            samples.emplace_back(static_cast<std::size_t>(blockSize), 0.0f);
+        channelCount += static_cast<int>(info.channel_count);
+        portChannels[port].resize(info.channel_count);
+    }
+    std::size_t next = 0;
+    for (std::vector<float*>& channels : portChannels)
+    {
+        for (float*& channel : channels)
+            channel = samples[next++].data();
+        buffers.push_back(
+            {channels.data(), nullptr, static_cast<std::uint32_t>(channels.size()), 0, 0});
+    }
+    const auto* notePorts = instance->extension<clap_plugin_note_ports>(CLAP_EXT_NOTE_PORTS);
+    if (notePorts == nullptr || notePorts->count(instance->plugin(), true) == 0)
+        throw std::runtime_error(path + ": the CLAP plug-in has no note input");
+    clap_note_port_info note{};
+    notePorts->get(instance->plugin(), kMainPort, true, &note);
+    sendsMidi = (note.supported_dialects & CLAP_NOTE_DIALECT_MIDI) != 0;
+}
+
+std::int64_t ClapPlayer::latency() const
+{
+    return 0;
+}
+
+std::string ClapPlayer::description()
+{
+    const clap_plugin_descriptor& descriptor = *instance->plugin()->desc;
+    std::ostringstream lines;
+    const auto text = [](const char* value) { return value != nullptr ? value : ""; };
+    lines << "name:        " << text(descriptor.name) << '\n'
+          << "id:          " << text(descriptor.id) << '\n'
+          << "vendor:      " << text(descriptor.vendor) << '\n'
+          << "version:     " << text(descriptor.version) << '\n'
+          << "outputs:     " << channelCount << '\n';
+    return lines.str();
+}
+
+std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const std::vector<TimedEvent>& events,
+                                    std::size_t& next, std::int64_t start, std::int64_t end) const
+{
+    std::int64_t sent = 0;
+    for (; next < events.size() && events[next].frame < end; ++next)
+    {
+        const std::vector<unsigned char>& bytes = events[next].bytes;
+        const auto time =
+            static_cast<std::uint32_t>(std::max<std::int64_t>(events[next].frame - start, 0));
+        const unsigned char status = bytes.front();
+        if (status >= 0xF0)
+            continue;
+        const unsigned char data1 = bytes.size() > 1 ? bytes[1] : 0;
+        const unsigned char data2 = bytes.size() > 2 ? bytes[2] : 0;
+        if (sendsMidi)
+            list.add(clapMidi(time, status, data1, data2));
+        else if ((status & 0xF0) == 0x90 || (status & 0xF0) == 0x80)
+        {
+            const bool on = (status & 0xF0) == 0x90 && data2 > 0;
+            list.add(clapNote(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, time,
+                              static_cast<std::int16_t>(status & 0x0F), data1, data2 / 127.0,
+                              static_cast<std::int16_t>(notePort)));
+        }
+        else
+            continue;
+        ++sent;
+    }
+    return sent;
+}
+
+RenderStats ClapPlayer::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
+                             const BlockSink& sink,
+                             const std::function<void(std::int64_t)>& progress)
+{
+    RenderStats stats;
+    std::vector<const float*> channels(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        channels[i] = samples[i].data();
+    if (!instance->startProcessing())
+        throw std::runtime_error(path + ": the CLAP plug-in refused to start processing");
+    std::size_t next = 0;
+    for (std::int64_t start = 0; start < totalFrames; start += blockSize)
+    {
+        const std::int64_t end = std::min<std::int64_t>(start + blockSize, totalFrames);
+        ClapEventList list;
+        stats.eventsSent += fillEvents(list, events, next, start, end);
+        clap_process block{};
+        block.steady_time = start;
+        block.frames_count = static_cast<std::uint32_t>(end - start);
+        block.audio_outputs = buffers.data();
+        block.audio_outputs_count = static_cast<std::uint32_t>(buffers.size());
+        block.in_events = list.inputs();
+        block.out_events = ignoredOutputEvents();
+        if (instance->process(block) == CLAP_PROCESS_ERROR)
+            throw std::runtime_error(path + ": the CLAP plug-in's process failed at frame " +
+                                     std::to_string(start));
+        sink(RenderedBlock{start, static_cast<VstInt32>(end - start), channels.data(),
+                           static_cast<int>(channels.size())});
+        ++stats.blocks;
+        if (progress)
+            progress(end);
+    }
+    instance->stopProcessing();
+    instance->deactivate();
+    return stats;
+}
