@@ -315,8 +315,9 @@ long sessionStart(const std::vector<float>& recorded, const std::vector<Note>& n
     }
     const double blocks = static_cast<double>(sound - recorded.begin() - earliest) / block;
     const long start = std::lround(blocks) * block;
-    std::printf("the session's first frame is recorded frame %ld (%ld blocks of %ld frames)\n",
-                start, start / block, block);
+    std::printf(
+        "the session starts at recorded frame %ld, the start of block %ld (of %ld frames)\n", start,
+        start / block, block);
     if (start < 0 || start + kFrames > static_cast<long>(recorded.size()))
     {
         std::printf("FAILED: the recording does not hold the session's %ld frames from there\n",
