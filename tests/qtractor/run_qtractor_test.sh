@@ -69,8 +69,11 @@ mkdir -m 700 "$work/runtime"
 export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 # JACK's clients, jack_capture and jack_transport among them, reach the server of this name, and
-# none starts a server of its own when it finds none.
-export JACK_DEFAULT_SERVER=quelbor-qtractor-test-$$ JACK_NO_START_SERVER=1
+# none starts a server of its own when it finds none. The name is the work folder's, the same in
+# every run of this test in this build, so that a server left in JACK's registry by a run that
+# was killed is replaced by the next run's rather than kept beside it.
+JACK_DEFAULT_SERVER=quelbor-qtractor-$(cksum <<<"$work" | cut -d ' ' -f 1)
+export JACK_DEFAULT_SERVER JACK_NO_START_SERVER=1
 
 # Ends a process the script started, if it is still running: SIGTERM, then SIGKILL if it is still
 # there after `steps` steps. Returns the process's exit status.
@@ -90,9 +93,11 @@ end_process() {
 # The processes of one run, then the X server, which all runs share.
 x_server_pid='' jackd_pid='' qtractor_pid='' capture_pid=''
 end_run() {
+    local status=0
     end_process "$capture_pid" "$closing_steps" || true
     end_process "$qtractor_pid" "$closing_steps" || true
-    end_process "$jackd_pid" "$closing_steps" || true
+    end_process "$jackd_pid" "$closing_steps" || status=$?
+    [ "$status" -ne $((128 + 9)) ] || echo "NOTE: jackd did not end on SIGTERM; SIGKILL ended it"
     capture_pid='' qtractor_pid='' jackd_pid=''
 }
 crashes_retried=0
@@ -119,7 +124,8 @@ start_x_server() {
     x_server_pid=$!
     wait_for "$x_server_pid" "$start_timeout_steps" "Xvfb" grep -q '^[0-9]' "$work/display" ||
         fail "Xvfb ended at start-up: $(cat "$work/xvfb.log")"
-    export DISPLAY=:$(head -n 1 "$work/display")
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
 }
 
 transport() {
@@ -130,11 +136,13 @@ jack_server_up() {
     transport "locate 0" 2>/dev/null
 }
 
-# Synchronous (-S): each cycle waits for the whole graph, and a client is dropped only after 5 s
-# without an answer (-t), so that on a loaded machine the cycles come late rather than the
-# recording wrong. The dummy driver's cycles keep the wall clock's pace.
+# A client is dropped only after 5 s without an answer (-t), so that a loaded machine makes it
+# late rather than gone. JACK's default, asynchronous mode, not the synchronous one: after a
+# client's crash a synchronous server takes over a minute to end on SIGTERM, and one ended by
+# SIGKILL leaves its entry in JACK's registry of servers, which holds eight. The dummy driver's
+# cycles keep the wall clock's pace.
 start_jack_server() {
-    "$jackd" -n "$JACK_DEFAULT_SERVER" --no-realtime -S -t 5000 -d dummy -r "$rate" -p "$block" \
+    "$jackd" -n "$JACK_DEFAULT_SERVER" --no-realtime -t 5000 -d dummy -r "$rate" -p "$block" \
         -C 0 -P 2 >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
     wait_for "$jackd_pid" "$start_timeout_steps" "the JACK server" jack_server_up ||
@@ -167,12 +175,13 @@ EOF
 # The session: one MIDI track from the MIDI master bus to the audio master bus, holding the clip
 # from the session's first frame and the plug-in of Qtractor's `type` found at `filename`.
 write_session() {
-    local session=$1 type=$2 filename=$3
+    local session=$1 type=$2 filename=$3 folder
+    folder=$(dirname "$session")
     cat >"$session" <<EOF
 <!DOCTYPE qtractorSession>
 <session version="Qtractor 0.9.31" name="quelbor">
  <properties>
-  <directory>$(dirname "$session")</directory>
+  <directory>$folder</directory>
   <sample-rate>$rate</sample-rate>
   <tempo>$tempo</tempo>
   <ticks-per-beat>$ticks_per_beat</ticks-per-beat>
@@ -347,7 +356,10 @@ close_qtractor() {
     cat "$log"
     case "$status" in
     0 | $((128 + 15))) ;;
-    $((128 + 9))) echo "NOTE: Qtractor was still closing its session $closing_steps steps after SIGTERM: killed" ;;
+    $((128 + 9)))
+        echo "NOTE: Qtractor was still closing its session $closing_steps steps after SIGTERM;" \
+            "SIGKILL ended it"
+        ;;
     *)
         echo "NOTE: Qtractor ended with status $status after the recording was complete"
         if host_crashed "$status" && crashed_in_library "$log" Quelbor.so; then
