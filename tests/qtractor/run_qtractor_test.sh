@@ -17,6 +17,10 @@
 # printed at the end. A crash after the recording is complete is noted, and the recording checked.
 # Never retried, each a failure: a crash with a frame in Quelbor.so, a crash without a backtrace
 # to tell whose it is, Qtractor ending otherwise, a wrong scan, a wrong or missing recording.
+# Why: a crash of Qtractor's own says nothing of the plug-in, and Qtractor runs here in ways its
+# authors do not test (headless, its MIDI engine on a stand-in sequencer, beside other loads);
+# Ardour, the other real host, does crash on its own on this machine. Qtractor itself did not in
+# more than 40 sessions played here one after another, so a retry stays rare and is shown.
 #
 # Usage: run_qtractor_test.sh <work folder> <quelbor_test_notes.lua> <check_export> <write_clip>
 #            <sequencer stand-in> <LV2 core bundle> <qtractor> <qtractor_plugin_scan> <Xvfb>
