@@ -37,7 +37,7 @@ constexpr int kKeys = 128;
 constexpr int kMostEvents = 512;
 constexpr double kLevel = 1.0 / 16.0;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr long long kGrid = 32;
+[[maybe_unused]] constexpr long long kGrid = 32;
 constexpr int kDelay = 100;
 #if defined(FAKE_INSTRUMENT_MANY_OUTPUTS)
 constexpr int kOutputs = 98;

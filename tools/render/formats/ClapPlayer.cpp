@@ -12,7 +12,7 @@ constexpr std::uint32_t kMainPort = 0;
 } // namespace
 
 ClapPlayer::ClapPlayer(const std::string& path, float sampleRate, int blockSize)
-try : path(path), sampleRate(sampleRate), blockSize(blockSize), library(path)
+try : path(path), blockSize(blockSize), library(path)
 {
     const clap_plugin_factory& factory = library.factory();
     if (factory.get_plugin_count(&factory) == 0)

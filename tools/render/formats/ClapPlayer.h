@@ -31,7 +31,6 @@ private:
                             std::size_t& next, std::int64_t start, std::int64_t end) const;
 
     std::string path;
-    float sampleRate;
     int blockSize;
     ClapLibrary library;
     ClapHost host;

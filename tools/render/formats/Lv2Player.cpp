@@ -71,8 +71,8 @@ void loadLv2Path(LilvWorld* world)
 }
 
 Lv2Player::Lv2Player(const std::string& where, float sampleRate, int blockSize)
-    : where(where), sampleRate(sampleRate), blockSize(blockSize),
-      world(lilv_world_new()), blockLengths{1, blockSize}, rate(sampleRate)
+    : where(where), blockSize(blockSize), world(lilv_world_new()), blockLengths{1, blockSize},
+      rate(sampleRate)
 {
     urids.map = {&urids.uris, mapUri};
     urids.unmap = {&urids.uris, unmapUrid};

@@ -55,7 +55,6 @@ private:
     LilvNode* node(const char* uri);
 
     std::string where;
-    float sampleRate;
     int blockSize;
     LilvWorld* world;
     std::vector<LilvNode*> nodes;
