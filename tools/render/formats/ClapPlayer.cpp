@@ -8,7 +8,8 @@
 
 namespace
 {
-constexpr std::uint32_t kMainPort = 0;
+// The note input a render sends its events to, MIDI (clapMidi's port) or CLAP notes: the first.
+constexpr std::int16_t kNotePort = 0;
 } // namespace
 
 ClapPlayer::ClapPlayer(const std::string& path, float sampleRate, int blockSize)
@@ -60,7 +61,7 @@ void ClapPlayer::findPorts()
     if (notePorts == nullptr || notePorts->count(instance->plugin(), true) == 0)
         throw std::runtime_error(path + ": the CLAP plug-in has no note input");
     clap_note_port_info note{};
-    notePorts->get(instance->plugin(), kMainPort, true, &note);
+    notePorts->get(instance->plugin(), kNotePort, true, &note);
     sendsMidi = (note.supported_dialects & CLAP_NOTE_DIALECT_MIDI) != 0;
 }
 
@@ -103,7 +104,7 @@ std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const std::vector<Timed
             const bool on = (status & 0xF0) == 0x90 && data2 > 0;
             list.add(clapNote(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, time,
                               static_cast<std::int16_t>(status & 0x0F), data1, data2 / 127.0,
-                              static_cast<std::int16_t>(notePort)));
+                              kNotePort));
         }
         else
             continue;

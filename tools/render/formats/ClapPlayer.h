@@ -36,7 +36,6 @@ private:
     ClapHost host;
     std::unique_ptr<ClapInstance> instance;
     bool sendsMidi = true;
-    std::uint16_t notePort = 0;
     int channelCount = 0;
     std::vector<std::vector<float>> samples;       // one a channel, every port's in turn
     std::vector<std::vector<float*>> portChannels; // each port's channel pointers
