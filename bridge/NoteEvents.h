@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// The channels and keys a note event may address, as MIDI numbers them from 0.
+constexpr int kMidiChannels = 16;
+constexpr int kMidiKeys = 128;
+
 // One MIDI message of `size` bytes, the bytes past it 0; size 0 when there is nothing to send.
 struct MidiMessage
 {
@@ -36,13 +40,11 @@ namespace note_events
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kPolyPressure = 0xA0;
-constexpr int kChannels = 16;
-constexpr int kKeys = 128;
 constexpr double kDataSteps = 127.0;
 
 inline MidiMessage channelMessage(std::uint8_t status, int channel, int key, std::uint8_t value)
 {
-    if (channel < 0 || channel >= kChannels || key < 0 || key >= kKeys)
+    if (channel < 0 || channel >= kMidiChannels || key < 0 || key >= kMidiKeys)
         return {{0, 0, 0}, 0};
     return {{static_cast<std::uint8_t>(status | channel), static_cast<std::uint8_t>(key), value},
             3};

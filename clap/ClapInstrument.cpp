@@ -1,6 +1,7 @@
 #include "clap/ClapInstrument.h"
 
 #include "bridge/NoteEvents.h"
+#include "clap/ClapPorts.h"
 
 #include <cstdlib>
 #include <limits>
@@ -8,9 +9,6 @@
 
 namespace
 {
-constexpr std::uint32_t kOutputChannels = 2;
-constexpr int kChannels = 16;
-constexpr int kKeys = 128;
 // The instrument is made before any activate tells the rate; activate sets the host's.
 constexpr float kRateBeforeActivate = 44100.0f;
 // -1 in a note's channel or key stands for every one.
@@ -41,7 +39,7 @@ bool outputsOf(const clap_process& process, float*& left, float*& right)
     if (process.audio_outputs_count != 1 || process.audio_outputs == nullptr)
         return false;
     const clap_audio_buffer& port = process.audio_outputs[0];
-    if (port.channel_count != kOutputChannels || port.data32 == nullptr ||
+    if (port.channel_count != kClapOutputChannels || port.data32 == nullptr ||
         port.data32[0] == nullptr || port.data32[1] == nullptr)
         return false;
     left = port.data32[0];
@@ -190,8 +188,8 @@ void ClapInstrument::applyNote(const clap_event_note& note)
 
 void ClapInstrument::releaseNotes(const clap_event_note& note, double velocity)
 {
-    const Range channels = addressed(note.channel, kChannels);
-    const Range keys = addressed(note.key, kKeys);
+    const Range channels = addressed(note.channel, kMidiChannels);
+    const Range keys = addressed(note.key, kMidiKeys);
     for (int channel = channels.first; channel <= channels.last; ++channel)
     {
         for (int key = keys.first; key <= keys.last; ++key)
