@@ -65,6 +65,9 @@ void InstrumentBridge::setSampleRate(float sampleRate)
 
 void InstrumentBridge::switchOn()
 {
+    if (switchedOnBefore)
+        reset();
+    switchedOnBefore = true;
     dispatch(effMainsChanged, 1);
     dispatch(effStartProcess);
 }

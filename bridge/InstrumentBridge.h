@@ -43,6 +43,8 @@ public:
     bool open(float sampleRate, Factory factory = nullptr);
     // Only while switched off, as a VST 2.4 host does.
     void setSampleRate(float sampleRate);
+    // From the state of a new instrument when it was switched on before (reset below): LV2,
+    // CLAP and VST3 each want a reactivated instance to start afresh, as a new one would.
     void switchOn();
     void switchOff();
     // Every voice back to its built state and the queue empty: the state of a new instrument,
@@ -93,6 +95,7 @@ private:
     std::int64_t blockEnd = 0;
     std::int64_t partStart = 0;
     std::int64_t lastFrame = 0;
+    bool switchedOnBefore = false;
     EventPart part;
 };
 

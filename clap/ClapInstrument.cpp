@@ -84,12 +84,8 @@ bool ClapInstrument::activate(double sampleRate)
     if (active || !(sampleRate > 0.0 && sampleRate <= std::numeric_limits<float>::max()))
         return false;
     instrument.setSampleRate(static_cast<float>(sampleRate));
-    // CLAP wants a reactivated instance to start afresh, as a new one would.
-    if (activatedBefore)
-        instrument.reset();
     instrument.switchOn();
     active = true;
-    activatedBefore = true;
     return true;
 }
 

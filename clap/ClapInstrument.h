@@ -71,5 +71,4 @@ private:
     clap_plugin plugin;
     InstrumentBridge instrument;
     bool active = false;
-    bool activatedBefore = false;
 };

@@ -54,9 +54,6 @@ void Lv2Instrument::connectPort(std::uint32_t port, void* data)
 
 void Lv2Instrument::activate()
 {
-    if (switchedOnBefore)
-        instrument.reset();
-    switchedOnBefore = true;
     instrument.switchOn();
 }
 

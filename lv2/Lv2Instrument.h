@@ -52,7 +52,6 @@ private:
 
     InstrumentBridge instrument;
     LV2_URID midiEvent;
-    bool switchedOnBefore = false;
     const LV2_Atom_Sequence* midiIn = nullptr;
     float* outputs[2] = {nullptr, nullptr};
 };
