@@ -11,6 +11,7 @@
 #pragma once
 
 #include "bridge/NoteEvents.h"
+#include "midi/PackedMidiMsg.h"
 #include "synth/Quelbor.h"
 #include "vst/VstInterface.h"
 
@@ -104,7 +105,7 @@ private:
 inline void InstrumentBridge::addMidi(std::int64_t frame, const std::uint8_t* bytes,
                                       std::uint32_t size)
 {
-    if (size == 0 || size > kMaxMidiBytes || bytes[0] == 0xF0)
+    if (size == 0 || size > kMaxMidiBytes || bytes[0] == kMidiSysexStart)
         return;
     VstMidiEvent& record = nextRecord(placeEvent(frame));
     for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)

@@ -6,6 +6,8 @@
 // since each wrapper calls them for every event of its hot path.
 #pragma once
 
+#include "midi/PackedMidiMsg.h"
+
 #include <cstdint>
 
 // The channels and keys a note event may address, as MIDI numbers them from 0.
@@ -37,9 +39,6 @@ inline MidiMessage polyPressureMessage(int channel, int key, double pressure);
 // The definitions.
 namespace note_events
 {
-constexpr std::uint8_t kNoteOff = 0x80;
-constexpr std::uint8_t kNoteOn = 0x90;
-constexpr std::uint8_t kPolyPressure = 0xA0;
 constexpr double kDataSteps = 127.0;
 
 inline MidiMessage channelMessage(std::uint8_t status, int channel, int key, std::uint8_t value)
@@ -66,16 +65,15 @@ inline MidiMessage noteOnMessage(int channel, int key, double velocity)
     if (!(velocity > 0.0))
         return noteOffMessage(channel, key, 0.0);
     const std::uint8_t byte = midiDataByte(velocity);
-    return note_events::channelMessage(note_events::kNoteOn, channel, key, byte == 0 ? 1 : byte);
+    return note_events::channelMessage(kMidiNoteOn, channel, key, byte == 0 ? 1 : byte);
 }
 
 inline MidiMessage noteOffMessage(int channel, int key, double velocity)
 {
-    return note_events::channelMessage(note_events::kNoteOff, channel, key, midiDataByte(velocity));
+    return note_events::channelMessage(kMidiNoteOff, channel, key, midiDataByte(velocity));
 }
 
 inline MidiMessage polyPressureMessage(int channel, int key, double pressure)
 {
-    return note_events::channelMessage(note_events::kPolyPressure, channel, key,
-                                       midiDataByte(pressure));
+    return note_events::channelMessage(kMidiPolyPressure, channel, key, midiDataByte(pressure));
 }

@@ -1,6 +1,7 @@
 #include "tools/render/formats/ClapPlayer.h"
 
 #include "host/HostError.h"
+#include "midi/PackedMidiMsg.h"
 
 #include <algorithm>
 #include <sstream>
@@ -93,18 +94,19 @@ std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const std::vector<Timed
         const auto time =
             static_cast<std::uint32_t>(std::max<std::int64_t>(events[next].frame - start, 0));
         const unsigned char status = bytes.front();
-        if (status >= 0xF0)
+        if (status >= kMidiSystem)
             continue;
+        const unsigned char type = status & kMidiTypeMask;
         const unsigned char data1 = bytes.size() > 1 ? bytes[1] : 0;
         const unsigned char data2 = bytes.size() > 2 ? bytes[2] : 0;
         if (sendsMidi)
             list.add(clapMidi(time, status, data1, data2));
-        else if ((status & 0xF0) == 0x90 || (status & 0xF0) == 0x80)
+        else if (type == kMidiNoteOn || type == kMidiNoteOff)
         {
-            const bool on = (status & 0xF0) == 0x90 && data2 > 0;
+            const bool on = type == kMidiNoteOn && data2 > 0;
             list.add(clapNote(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, time,
-                              static_cast<std::int16_t>(status & 0x0F), data1, data2 / 127.0,
-                              kNotePort));
+                              static_cast<std::int16_t>(status & kMidiChannelMask), data1,
+                              data2 / 127.0, kNotePort));
         }
         else
             continue;
