@@ -3,9 +3,7 @@
 #include "bridge/NoteEvents.h"
 #include "clap/ClapPorts.h"
 
-#include <cstdlib>
 #include <limits>
-#include <new>
 
 namespace
 {
@@ -50,12 +48,9 @@ bool outputsOf(const clap_process& process, float*& left, float*& right)
 
 ClapInstrument* ClapInstrument::create(const clap_plugin& functions)
 {
-    // On the C heap, as the instrument itself is: a nothrow operator new of the C++ runtime would
-    // bring its exception machinery into the binary.
-    void* memory = std::malloc(sizeof(ClapInstrument));
-    if (memory == nullptr)
+    auto* instance = new (std::nothrow) ClapInstrument(functions);
+    if (instance == nullptr)
         return nullptr;
-    auto* instance = new (memory) ClapInstrument(functions);
     if (!instance->instrument.open(kRateBeforeActivate))
     {
         destroy(instance);
@@ -69,8 +64,7 @@ void ClapInstrument::destroy(ClapInstrument* instance)
     if (instance == nullptr)
         return;
     instance->deactivate();
-    instance->~ClapInstrument();
-    std::free(instance);
+    delete instance;
 }
 
 ClapInstrument::ClapInstrument(const clap_plugin& functions) : plugin(functions)
