@@ -1,7 +1,11 @@
 #include "bench/BareLoop.h"
 
-#include <cmath>
+#include "tests/support/ExpectedSine.h"
 
+// Each sample is the tests' oracle's, inlined here like the instrument's own arithmetic, so the
+// samples are the instrument's bit for bit and the instructions are only those it needs. The mix
+// adds the sounding voices alone: expectedFrame's eight entries would count the silent voices'
+// additions, which the limit leaves out.
 void renderBareVoices(BareVoice* voices, int32 count, float* out0, float* out1, int32 frames)
 {
     for (int32 i = 0; i < frames; ++i)
@@ -10,11 +14,7 @@ void renderBareVoices(BareVoice* voices, int32 count, float* out0, float* out1, 
         for (int32 v = 0; v < count; ++v)
         {
             BareVoice& voice = voices[v];
-            const float frequency =
-                static_cast<float>(440.0 * std::pow(2.0, (voice.note - 69.0) / 12.0));
-            const double phase = static_cast<double>(frequency) * static_cast<double>(6.2831855f) *
-                                 voice.counter / static_cast<double>(44100.0f);
-            sum = static_cast<float>(std::sin(phase)) + sum;
+            sum = expectedVoiceSample(voice.note, voice.counter) + sum;
             voice.counter += 1.0;
         }
         const float mixed = sum * 0.125f;

@@ -13,6 +13,7 @@ namespace
 // Distinct pitches over three octaves, so every sounding voice computes its own sine.
 constexpr int kChord[kMaxSoundingVoices] = {69, 57, 60, 64, 67, 72, 76, 81};
 constexpr unsigned char kNoteOn = 0x90;
+constexpr unsigned char kPolyPressure = 0xA0;
 constexpr unsigned char kControlChange = 0xB0;
 constexpr unsigned char kPitchBend = 0xE0;
 constexpr unsigned char kModulationWheel = 1;
@@ -34,15 +35,20 @@ std::vector<TimedEvent> noteOns(BlockCase blockCase)
     return events;
 }
 
-// A mod-wheel and a pitch-bend sweep in turns, evenly over the block, in frame order.
-std::vector<TimedEvent> controlSweep(BlockCase blockCase)
+// The case's events evenly over the block, in frame order: a mod-wheel and a pitch-bend sweep in
+// turns, or a pressure sweep over the chord's notes.
+std::vector<TimedEvent> blockEventsOf(BlockCase blockCase)
 {
     std::vector<TimedEvent> events;
     for (int i = 0; i < blockCase.eventsPerBlock; ++i)
     {
         const std::int64_t offset = i * kBlockFrames / blockCase.eventsPerBlock;
         const auto value = static_cast<unsigned char>(i & 0x7F);
-        if (i % 2 == 0)
+        if (blockCase.kind == BlockEvents::pressure)
+            events.push_back({offset,
+                              {kPolyPressure,
+                               static_cast<unsigned char>(kChord[i % kMaxSoundingVoices]), value}});
+        else if (i % 2 == 0)
             events.push_back({offset, {kControlChange, kModulationWheel, value}});
         else
             events.push_back({offset, {kPitchBend, value, 0x40}});
@@ -84,6 +90,18 @@ std::vector<std::uint64_t> sequenceOf(const std::vector<TimedEvent>& events)
     std::vector<std::uint64_t> sequence((bytes + 7) / 8);
     writeSequence(builtLv2Plugin().urids(), atoms, sequence.data(), bytes);
     return sequence;
+}
+
+Vst3Module& builtVst3Module()
+{
+    static Vst3Module module(QUELBOR_VST3_BUNDLE); // outlives every instance
+    return module;
+}
+
+void addEvents(Vst3EventList& list, const std::vector<TimedEvent>& events)
+{
+    for (const TimedEvent& event : events)
+        list.addMidi(static_cast<vst3::int32>(event.frame), event.bytes);
 }
 
 std::uint32_t bitsOf(float sample)
@@ -144,7 +162,12 @@ std::string findBitDifference(BlockCase blockCase, int blocks)
     std::string difference = findBitDifference("lv2", Lv2Blocks(blockCase), blockCase, blocks);
     if (!difference.empty())
         return difference;
-    return findBitDifference("clap", ClapBlocks(blockCase), blockCase, blocks);
+    difference = findBitDifference("clap", ClapBlocks(blockCase), blockCase, blocks);
+    if (!difference.empty())
+        return difference;
+    BlockCase pressureCase = blockCase;
+    pressureCase.kind = BlockEvents::pressure;
+    return findBitDifference("vst3", Vst3Blocks(pressureCase), pressureCase, blocks);
 }
 } // namespace
 
@@ -164,7 +187,7 @@ PluginBlocks::PluginBlocks(Boundary boundary, BlockCase blockCase)
     addEvents(firstEvents, noteOns(blockCase));
     process(firstEvents.events());
 
-    addEvents(blockEvents, controlSweep(blockCase));
+    addEvents(blockEvents, blockEventsOf(blockCase));
     if (!blockEvents.empty())
         events = blockEvents.events();
 }
@@ -189,7 +212,7 @@ void PluginBlocks::process(VstEvents* blockEventList)
 }
 
 Lv2Blocks::Lv2Blocks(BlockCase blockCase)
-    : instance(builtLv2Plugin(), kRealTimeRate), blockSequence(sequenceOf(controlSweep(blockCase)))
+    : instance(builtLv2Plugin(), kRealTimeRate), blockSequence(sequenceOf(blockEventsOf(blockCase)))
 {
     instance.connectOutputs(outputs[0].data(), outputs[1].data());
     instance.activate();
@@ -220,12 +243,26 @@ ClapBlocks::ClapBlocks(BlockCase blockCase)
     addClapEvents(firstEvents, noteOns(blockCase));
     ClapBlock first(outputs[0].data(), outputs[1].data(), kBlockFrames, firstEvents.inputs());
     instance.process(first.record());
-    addClapEvents(blockEvents, controlSweep(blockCase));
+    addClapEvents(blockEvents, blockEventsOf(blockCase));
 }
 
 void ClapBlocks::renderBlock()
 {
     instance.process(block.record());
+}
+
+Vst3Blocks::Vst3Blocks(BlockCase blockCase) : plugin(builtVst3Module())
+{
+    plugin.start(kRealTimeRate, kBlockFrames);
+    Vst3EventList firstEvents;
+    addEvents(firstEvents, noteOns(blockCase));
+    plugin.process(kBlockFrames, outputs[0].data(), outputs[1].data(), &firstEvents);
+    addEvents(blockEvents, blockEventsOf(blockCase));
+}
+
+void Vst3Blocks::renderBlock()
+{
+    plugin.process(kBlockFrames, outputs[0].data(), outputs[1].data(), &blockEvents);
 }
 
 BareBlocks::BareBlocks(BlockCase blockCase) : count(blockCase.voices)

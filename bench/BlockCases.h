@@ -8,6 +8,7 @@
 #include "host/Host.h"
 #include "host/Lv2Host.h"
 #include "host/PluginInstance.h"
+#include "host/Vst3Host.h"
 #include "synth/Quelbor.h"
 
 #include <string>
@@ -22,10 +23,19 @@ constexpr int kFullQueue = Quelbor::kMaxEventsPerCall; // the most events one bl
 inline constexpr int kVoiceCounts[] = {0, 1, 4, 8};
 inline constexpr int kEventCounts[] = {0, kFullQueue};
 
+// What the events of every block are: a sweep of the mod wheel and pitch bend in turns, or poly
+// pressure on the sounding notes, which VST3 carries as events (it has none for controllers).
+enum class BlockEvents
+{
+    controls,
+    pressure,
+};
+
 struct BlockCase
 {
     int voices;         // sounding through every block, 0 ... kMaxSoundingVoices
     int eventsPerBlock; // spread over every block; they change nothing in the sound
+    BlockEvents kind = BlockEvents::controls;
 };
 
 // Where the benchmark meets the plug-in: the built module, loaded as a host loads it, or the
@@ -109,6 +119,22 @@ private:
     ClapBlock block;
 };
 
+// The VST3 build, loaded through GetPluginFactory by our VST3 host, rendering the same blocks: the
+// same first block of note-ons, and every block's events as VST3 events of poly pressure, which
+// the case must have.
+class Vst3Blocks : public BlockOutputs
+{
+public:
+    explicit Vst3Blocks(BlockCase blockCase);
+
+    // One process() of a block.
+    void renderBlock();
+
+private:
+    Vst3Plugin plugin;
+    Vst3EventList blockEvents;
+};
+
 // The same voices rendered by the bare loop alone.
 class BareBlocks : public BlockOutputs
 {
@@ -122,6 +148,7 @@ private:
     int32 count;
 };
 
-// Renders `blocks` blocks of every case through both boundaries, the LV2 and CLAP builds and the
-// bare loop, and describes the first sample whose bits differ; empty when every sample is the same.
+// Renders `blocks` blocks of every case through both boundaries, the LV2, CLAP and VST3 builds
+// and the bare loop, and describes the first sample whose bits differ; empty when every sample is
+// the same.
 std::string findBitDifference(int blocks);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts the instructions of fixed renders under callgrind and prints the ratios plug-in / bare
-# loop and LV2 and CLAP builds / VST module, with the goals. The counts do not move with machine load,
-# unlike the times that quelbor_benchmarks reports. Exits 1 when a goal is missed.
+# loop, the LV2 and CLAP builds / VST module and the VST3 build / VST module, with the goals. The
+# counts do not move with machine load, unlike the times that quelbor_benchmarks reports. Exits 1
+# when a goal is missed.
 #
 #   bench/instruction-ratios.sh [build-dir]     (default: build)
 set -euo pipefail
@@ -48,6 +49,21 @@ done
 instructions=$(count module 0 "$events" events-only)
 counts+="events $instructions"
 
+# VST3 has no events for controllers, so its blocks carry poly pressure, and so do the module's
+# blocks it is compared with.
+vst3_counts=""
+for voices in 0 1 4 8; do
+    row="$voices"
+    for render in "module $voices 0" "vst3 $voices 0" "module $voices $events pressure" \
+        "vst3 $voices $events"; do
+        # shellcheck disable=SC2086 # a render is words of arguments
+        instructions=$(count $render)
+        row+=" $instructions"
+    done
+    vst3_counts+="$row"$'\n'
+done
+
+lv2_status=0
 echo "$counts" | awk -v blocks="$blocks" -v frames="$frames" -v events="$events" '
     function verdict(ratio, goal) {
         if (ratio <= goal)
@@ -96,4 +112,35 @@ echo "$counts" | awk -v blocks="$blocks" -v frames="$frames" -v events="$events"
         print "  8 voices:                           " verdict(clap[8], 1.02)
         print "  8 voices with events:               " verdict(clapbusy[8], 1.02)
         exit missed
-    }'
+    }' || lv2_status=$?
+
+echo "$vst3_counts" | awk -v frames="$frames" -v events="$events" '
+    function verdict(ratio, goal) {
+        if (ratio <= goal)
+            return sprintf("%.4f (goal <= %.2f: met)", ratio, goal)
+        missed = 1
+        return sprintf("%.4f (goal <= %.2f: MISSED)", ratio, goal)
+    }
+    BEGIN {
+        print "The VST3 build against the module (vst3: process() of the built Quelbor.vst3 through"
+        printf " GetPluginFactory; +%d ev: %d poly pressure events over every block, in both)\n",
+            events, events
+        printf "%6s %8s %8s %8s %8s %11s %11s %14s\n", "voices", "module", "vst3", "+ev",
+            "vst3+ev", "vst3/module", "+ev", "ev: extra/ev"
+    }
+    NF == 5 {
+        printf "%6d %8.1f %8.1f %8.1f %8.1f %11.4f %11.4f %14.1f\n", $1, $2 / frames,
+            $3 / frames, $4 / frames, $5 / frames, $3 / $2, $5 / $4,
+            ($5 - $4) / (frames / 512 * events)
+        plain[$1] = $3 / $2
+        busy[$1] = $5 / $4
+    }
+    END {
+        print "Goals:"
+        print "  0 voices, process / processReplacing:  " verdict(plain[0], 1.02)
+        print "  1 voice:                               " verdict(plain[1], 1.02)
+        print "  8 voices:                              " verdict(plain[8], 1.02)
+        print "  8 voices, with events:                 " verdict(busy[8], 1.02)
+        exit missed
+    }' || exit 1
+exit "$lv2_status"

@@ -9,9 +9,6 @@
 
 namespace
 {
-// Far more channels than any instrument declares (multi-output samplers and drum machines have
-// about a hundred): a record claiming more is damaged.
-constexpr VstInt32 kMaxChannels = 1024;
 // Many hosts hand every plug-in at least a stereo pair, and plug-ins that declare fewer
 // channels have been seen touching both; buffers are never narrower than this.
 constexpr VstInt32 kMinBufferChannels = 2;
@@ -30,9 +27,9 @@ std::int64_t blockEnd(const std::vector<TimedEvent>& events, std::size_t next,
 
 VstInt32 checkedChannelCount(VstInt32 declared, const char* what)
 {
-    if (declared < 0 || declared > kMaxChannels)
+    if (declared < 0 || declared > kMaxRenderChannels)
         throw HostError("the plug-in declares " + std::to_string(declared) + " " + what +
-                        ", where a render takes 0 to " + std::to_string(kMaxChannels));
+                        ", where a render takes 0 to " + std::to_string(kMaxRenderChannels));
     return declared;
 }
 

@@ -82,12 +82,16 @@ struct RenderResult : RenderStats
     std::vector<float> right;
 };
 
+// Far more channels than any instrument declares (multi-output samplers and drum machines have
+// about a hundred): a record claiming more inputs or outputs is damaged.
+constexpr VstInt32 kMaxRenderChannels = 1024;
+
 // `events` must be in time order; events of one frame are sent in their order. The instance
 // must be started (PluginInstance::start) with a block size of at least settings.blockSize.
 // Events at or after totalFrames are not sent. Without a block host, the plug-in's inputs are
 // silent and its outputs are cleared before every call. Throws HostError when the record
-// declares a negative or implausible number of channels, when the block size or the event limit
-// is below 1, or when a block host plans a block beyond the block size.
+// declares a negative number of channels or more than kMaxRenderChannels, when the block size or
+// the event limit is below 1, or when a block host plans a block beyond the block size.
 //
 // This form hands each block to `sink` and keeps nothing, so memory does not grow with the
 // length of the render.

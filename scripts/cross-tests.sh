@@ -17,9 +17,12 @@ cross_configure_options() {
         -DQUELBOR_BUILD_BENCHMARKS=OFF -DQUELBOR_REFERENCE_RENDERS="$reference")
 }
 
-# Runs the tests of the cross build folder $1, then prints why each skipped test was skipped and
-# the figures of the comparison with the native build, one line a render.
+# Runs the tests of the cross build folder $1, as many at once as CTEST_PARALLEL_LEVEL says, else
+# one a core, then prints why each skipped test was skipped and the figures of the comparison
+# with the native build, one line a render.
 cross_test() {
-    ctest --test-dir "$1" --output-on-failure --timeout 300 -j "$(nproc)"
+    local parallel=()
+    [ -n "${CTEST_PARALLEL_LEVEL:-}" ] || parallel=(-j "$(nproc)")
+    ctest --test-dir "$1" --output-on-failure --timeout 300 "${parallel[@]}"
     cat "$1"/skipped-tests.txt "$1"/same-output/*.txt
 }

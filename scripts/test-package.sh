@@ -95,7 +95,7 @@ expected_provides=$(for format in $formats; do printf '%s-plugin\n' "$format"; d
 provides=$(dpkg-deb -f "$deb" Provides | tr -d ' ' | tr , '\n' | sort)
 [ "$provides" = "$expected_provides" ] ||
     fail "the package provides $(echo $provides), not the formats it holds: $(echo $expected_provides)"
-for format in clap lv2 vst; do
+for format in clap lv2 vst vst3; do
     grep -qxF "$format-plugin" <<<"$provides" || fail "the package does not provide $format-plugin"
 done
 
@@ -116,6 +116,7 @@ check_module() {
 check_module usr/lib/vst VSTPluginMain,main
 check_module usr/lib/lv2/Quelbor.lv2 lv2_descriptor
 check_module usr/lib/clap clap_entry Quelbor.clap
+check_module "usr/lib/vst3/Quelbor.vst3/Contents/$(uname -m)-linux" GetPluginFactory,ModuleEntry,ModuleExit
 
 tool=$root/usr/bin/quelbor-render
 "$tool" --info | grep -xF "plug-in:     $root/usr/lib/vst/Quelbor.so" >/dev/null ||

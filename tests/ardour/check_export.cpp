@@ -42,13 +42,6 @@ struct Note
     bool sounds; // false when every voice is busy at its note-on
 };
 
-// Radians per frame of Quelbor's oscillator for the note, 2 pi rounded to single precision as the
-// instrument has it.
-double oscillatorStep(int note)
-{
-    return static_cast<double>(expectedFrequency(note)) * static_cast<double>(6.2831855f) / kRate;
-}
-
 double hertz(double radiansPerFrame)
 {
     return radiansPerFrame * kRate / (2.0 * kPi);
@@ -209,7 +202,7 @@ std::vector<Sine> fitNotes(const Span& span, const float* samples)
     std::vector<Column> columns;
     for (const Note& note : span.notes)
     {
-        const double step = oscillatorStep(note.number);
+        const double step = expectedRadiansPerFrame(note.number);
         Column sine(span.length());
         Column cosine(span.length());
         for (long t = 0; t < span.length(); ++t)
@@ -223,7 +216,7 @@ std::vector<Sine> fitNotes(const Span& span, const float* samples)
     const std::vector<double> c = leastSquares(columns, samples + span.first);
     std::vector<Sine> sines;
     for (size_t k = 0; k < span.notes.size(); ++k)
-        sines.push_back({oscillatorStep(span.notes[k].number), c[2 * k], c[2 * k + 1]});
+        sines.push_back({expectedRadiansPerFrame(span.notes[k].number), c[2 * k], c[2 * k + 1]});
     return sines;
 }
 

@@ -1,8 +1,8 @@
 -- Builds a session with one MIDI track playing Quelbor, in the plug-in format given (LXVST for the
--- VST 2.4 module, LV2 for the bundle), fed by the "Quelbor Test Notes" DSP script, and exports the
+-- VST 2.4 module, LV2 and VST3 for the bundles), fed by the "Quelbor Test Notes" DSP script, and exports the
 -- master bus with Ardour's own exporter. Prints what Ardour's plug-in list says of Quelbor.
 -- Usage: ardour7-lua play_and_export.lua <session folder> <export folder> <export preset id>
---            LXVST|LV2
+--            LXVST|LV2|VST3
 local session_folder, export_folder, export_preset, format = arg[1], arg[2], arg[3], arg[4]
 -- Each line is written at once: Ardour may crash closing the session, losing what a buffer holds.
 io.stdout:setvbuf("line")

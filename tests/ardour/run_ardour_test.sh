@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Ardour, a VST 2.4 and LV2 host we did not write, scans the built Quelbor, plays notes through it
 # in a headless session and exports the result, which check_export then measures: the VST module
-# first, then the LV2 bundle. (The two files differ: a voice's phase counts every frame the host
+# first, then the LV2 bundle, then the VST3 bundle. (The files differ: a voice's phase counts every frame the host
 # rendered before the note, and Ardour runs each format for its own number of frames first.)
 # Usage: run_ardour_test.sh <Quelbor.so> <Quelbor.lv2> <LV2 core bundle> <check_export>
 #            <work folder> <ardour7-lua> <ardour-vst-scanner>
+#            <Quelbor.vst3> <ardour-vst3-scanner> <VST3 class id, 32 hex digits>
 # Everything Ardour writes stays in the work folder; exits 77 (skipped) when Ardour is missing.
 set -euo pipefail
 ulimit -c 0 # an aborted Ardour leaves no core file behind
 
 module=$1 bundle=$2 lv2_core=$3 checker=$4 work=$5 ardour_lua=$6 vst_scanner=$7
+vst3_bundle=$8 vst3_scanner=$9 vst3_class_id=${10}
 here=$(cd "$(dirname "$0")" && pwd)
 readonly startup_retries=3 ardour_timeout=300s
 readonly abort_status=134 segfault_status=139 # 128 + SIGABRT, 128 + SIGSEGV
@@ -19,10 +21,11 @@ fail() {
     exit 1
 }
 
-for program in "$ardour_lua" "$vst_scanner"; do
+for program in "$ardour_lua" "$vst_scanner" "$vst3_scanner"; do
     if [ ! -x "$program" ]; then
         echo "SKIPPED: Ardour 7 was not found when the build was configured" \
-            "(ardour7-lua: '$ardour_lua', ardour-vst-scanner: '$vst_scanner');" \
+            "(ardour7-lua: '$ardour_lua', ardour-vst-scanner: '$vst_scanner'," \
+            "ardour-vst3-scanner: '$vst3_scanner');" \
             "install the Debian package ardour and configure again."
         exit 77
     fi
@@ -118,6 +121,27 @@ expect_listed() {
         fail "Ardour lists the LV2 build with other ports"
 }
 
+# The VST3 bundle, in a VST3 path of its own, dated back as the VST module is.
+export VST3_PATH=$work/vst3
+mkdir -p "$VST3_PATH"
+cp -r "$vst3_bundle" "$VST3_PATH/Quelbor.vst3"
+find "$VST3_PATH/Quelbor.vst3" -exec touch -d '1 minute ago' {} +
+
+# Ardour's VST3 scanner indexes the bundle into the cache Ardour's plug-in list is read from.
+scan_vst3() {
+    echo "== Scan: $(basename "$vst3_scanner")"
+    LD_LIBRARY_PATH=$(dirname "$vst3_scanner") timeout 60s "$vst3_scanner" -f \
+        "$VST3_PATH/Quelbor.vst3" || fail "the VST3 scanner could not load Quelbor.vst3"
+    scanned=$(cat "$XDG_CACHE_HOME"/ardour7/vst/*.v3i) || fail "the VST3 scanner wrote no cache"
+    echo "$scanned"
+    expect_scanned uid "$vst3_class_id"
+    expect_scanned name Quelbor
+    expect_scanned category "Instrument|Synth"
+    expect_scanned n_inputs 0
+    expect_scanned n_outputs 2
+    expect_scanned n_midi_inputs 1
+}
+
 scan
 play_and_export LXVST
 echo "== Check the file exported through the VST module"
@@ -127,3 +151,9 @@ play_and_export LV2
 expect_listed "$(sed -n 's/^<\(.*\)>$/\1/p' "$bundle/manifest.ttl")"
 echo "== Check the file exported through the LV2 build"
 "$checker" "$here/quelbor_test_notes.lua" "$work/export-LV2/quelbor.wav"
+scan_vst3
+play_and_export VST3
+grep -q "^listed: name=Quelbor unique_id=$vst3_class_id category=Instrument|Synth is_instrument=true midi_inputs=1 audio_inputs=0 audio_outputs=2$" "$log" ||
+    fail "Ardour lists the VST3 build otherwise"
+echo "== Check the file exported through the VST3 build"
+"$checker" "$here/quelbor_test_notes.lua" "$work/export-VST3/quelbor.wav"

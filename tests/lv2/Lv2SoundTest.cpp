@@ -18,7 +18,15 @@ struct Lv2Script
 {
     std::string name;
     std::vector<Lv2Run> runs;
+    // The MIDI the module must be given for the same sound, where the runs hold events that the
+    // wrapper moves (earlier than the one before, past the run's end); none: the runs' own.
+    std::vector<TimedEvent> sameAs = {};
 };
+
+std::vector<TimedEvent> moduleTimeline(const Lv2Script& script)
+{
+    return script.sameAs.empty() ? midiTimeline(script.runs) : script.sameAs;
+}
 
 void PrintTo(const Lv2Script& script, std::ostream* out)
 {
@@ -48,6 +56,17 @@ std::vector<Lv2Script> eventScripts()
             midiOf(noteOn(40, 64)), atomOf(50, LV2_ATOM__Long, {0x80, 64, 0, 0, 0, 0, 0, 0}),
             atomOf(60, LV2_ATOM__Chunk, {}), midiOf({700, {0xF0, 0x90, 0xF7}}),
             midiOf(noteOff(800, 64))}}}});
+    scripts.push_back({"AnEventEarlierThanTheOneBeforeIsTakenAtThatOnesFrame",
+                       {{1024,
+                         {midiOf(noteOn(300, 60)), midiOf(noteOn(100, 64)),
+                          midiOf(noteOff(700, 60)), midiOf(noteOff(600, 64))}}},
+                       {noteOn(300, 60), noteOn(300, 64), noteOff(700, 60), noteOff(700, 64)}});
+    scripts.push_back(
+        {"AnEventPastTheRunsEndIsTakenAtItsEnd",
+         {{512, {midiOf(noteOn(10, 60)), midiOf(noteOn(900, 64)), midiOf(noteOn(512, 67))}},
+          {512, {midiOf(noteOff(0, 60)), midiOf(noteOff(400, 64)), midiOf(noteOff(401, 67))}}},
+         {noteOn(10, 60), noteOn(512, 64), noteOn(512, 67), noteOff(512, 60), noteOff(912, 64),
+          noteOff(913, 67)}});
     return scripts;
 }
 
@@ -58,7 +77,7 @@ class Lv2Sound : public testing::TestWithParam<Lv2Script>
 TEST_P(Lv2Sound, SameBitsAsTheVstModuleWithinTheHostsBuffers)
 {
     const Lv2Script& script = GetParam();
-    const RenderResult expected = moduleRender(midiTimeline(script.runs), totalFrames(script.runs));
+    const RenderResult expected = moduleRender(moduleTimeline(script), totalFrames(script.runs));
     for (GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
     {
         Lv2Instance instance(builtPlugin());
@@ -77,8 +96,7 @@ TEST(Lv2SoundScripts, EveryScriptSounds)
 {
     for (const Lv2Script& script : eventScripts())
     {
-        const RenderResult render =
-            moduleRender(midiTimeline(script.runs), totalFrames(script.runs));
+        const RenderResult render = moduleRender(moduleTimeline(script), totalFrames(script.runs));
         EXPECT_TRUE(std::any_of(render.left.begin(), render.left.end(),
                                 [](float sample) { return sample != 0.0f; }))
             << script.name;

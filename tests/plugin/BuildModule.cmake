@@ -3,7 +3,7 @@
 #
 #   cmake -DSOURCE_DIR=<top of the sources> -DBUILD_DIR=<folder> -DBUILD_TYPE=<type>
 #         -DGENERATOR=<generator> -DCXX_COMPILER=<compiler> -DMODULE_TARGET=<target>
-#         -P BuildModule.cmake
+#         [-DTOOLCHAIN_FILE=<the cross build's toolchain file>] -P BuildModule.cmake
 
 # The VST module is built as it is built alone, without the LV2 plug-in and its headers.
 if(MODULE_TARGET STREQUAL "Quelbor")
@@ -12,9 +12,16 @@ else()
     set(lv2 ON)
 endif()
 
+# A cross build's module is built for the same target, which names the VST3 bundle's folder of
+# binaries, as well as with the same compiler.
+set(toolchain "")
+if(TOOLCHAIN_FILE)
+    set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
+endif()
+
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G "${GENERATOR}"
-        "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+        "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" ${toolchain}
         -DQUELBOR_BUILD_TESTS=OFF -DQUELBOR_BUILD_TOOLS=OFF -DQUELBOR_BUILD_BENCHMARKS=OFF
         -DQUELBOR_BUILD_LV2=${lv2}
     RESULT_VARIABLE status)

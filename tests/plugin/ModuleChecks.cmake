@@ -1,6 +1,6 @@
-# The checks of a built module's file, for the VST 2.4 module (tests/plugin) and the LV2 bundle's
-# binary (tests/lv2): quelbor_add_module_check and quelbor_add_debug_module_check, defined only
-# where they can run.
+# The checks of a built module's file, for the VST 2.4 module (tests/plugin), the LV2 bundle's
+# binary (tests/lv2) and the VST3 bundle's (tests/vst3): quelbor_add_module_check and
+# quelbor_add_debug_module_check, defined only where they can run.
 
 # The file checks read ELF tables, so they run where the module is an ELF shared object; the
 # Windows build checks its DLL's tables in tests/windows. A sanitizer build links the module
@@ -37,6 +37,7 @@ if(NOT WIN32 AND NOT APPLE AND NOT QUELBOR_SANITIZE)
                 -DBUILD_TYPE=Debug
                 -DGENERATOR=${CMAKE_GENERATOR}
                 -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+                -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
                 -DMODULE_TARGET=${target}
                 -P ${PROJECT_SOURCE_DIR}/tests/plugin/BuildModule.cmake)
         set_tests_properties(${name}_build PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 600)

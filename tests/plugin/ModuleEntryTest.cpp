@@ -1,8 +1,6 @@
 // The exported entry and the AEffect record it hands out, as a host's loader finds them.
 #include "tests/plugin/ModuleFixture.h"
 
-#include <cstdint>
-
 namespace
 {
 const char* const kEntryNames[] = {"VSTPluginMain", "main"};
@@ -19,7 +17,6 @@ void expectDeclaredRecord(const AEffect& effect)
     EXPECT_EQ(effect.magic, kEffectMagic);
     EXPECT_EQ(effect.flags, 0x110) << "replacing and synth, no editor, chunks or double precision";
     EXPECT_EQ(effect.uniqueID, 0x514C4252);
-    EXPECT_EQ(static_cast<std::uint32_t>(effect.uniqueID) >> 24, std::uint32_t{'Q'});
     EXPECT_EQ(effect.numPrograms, 1);
     EXPECT_EQ(effect.numParams, 0);
     EXPECT_EQ(effect.numInputs, 2);

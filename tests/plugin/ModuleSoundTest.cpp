@@ -98,13 +98,6 @@ TEST_F(ModuleSound, EightVoicesGiveTheMeanOfEightSines)
     const RenderResult result = renderFrames(*instance, events, kOneSecond);
     EXPECT_TRUE(sameBits(result.left, expectedMix(voices, kOneSecond)));
     EXPECT_TRUE(sameBits(result.right, result.left));
-    for (std::int64_t frame = 0; frame < kOneSecond; ++frame)
-    {
-        double mean = 0.0;
-        for (const ExpectedVoice& voice : voices)
-            mean += expectedVoiceSample(voice.note, static_cast<double>(frame)) / 8.0;
-        ASSERT_NEAR(result.left[static_cast<std::size_t>(frame)], mean, 1e-6) << frame;
-    }
 }
 
 // The pitch is computed for 44100 frames per second at any host rate.

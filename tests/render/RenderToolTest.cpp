@@ -251,6 +251,10 @@ TEST_F(RenderTool, PlaysEveryFormatAsTheModule)
                             "vendor:      \n"
                             "version:     " QUELBOR_VERSION "\n"
                             "outputs:     2\n"},
+        {QUELBOR_VST3_BUNDLE, "format:      VST3\n"
+                              "name:        Quelbor\n"
+                              "vendor:      The Quelbor developers\n"
+                              "outputs:     2\n"},
     };
     // An LV2 URI is looked up in the LV2 path.
     setenv("LV2_PATH", std::filesystem::path(QUELBOR_LV2_BUNDLE).parent_path().c_str(), 1);

@@ -47,6 +47,8 @@ const TimingCase kCases[] = {
      "onsets: every note starts on its frame (64 notes)", kIdentical, kOnTime},
     {"QuelborClap", QUELBOR_CLAP_PATH, kExitSuccess,
      "onsets: every note starts on its frame (64 notes)", kIdentical, kOnTime},
+    {"QuelborVst3", QUELBOR_VST3_BUNDLE, kExitSuccess,
+     "onsets: every note starts on its frame (64 notes)", kIdentical, kOnTime},
     {"Faultless", FAKE_EXACT_PATH, kExitSuccess,
      "onsets: every note starts on its frame (64 notes)", kIdentical, kOnTime},
     // Late the same way at every block size: the comparison cannot see it.

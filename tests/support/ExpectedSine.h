@@ -14,13 +14,27 @@ inline float expectedFrequency(int note)
     return static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0));
 }
 
+// 2 pi and the rate the pitch is computed for, as the instrument's single-precision constants
+// hold them.
+constexpr float kExpectedTwoPi = 6.2831855f;
+constexpr float kExpectedPitchRate = 44100.0f;
+
 // One voice's sine at the frame where its counter reads `counter`. The phase is evaluated left
-// to right in double precision, with 2 pi and the rate as the single-precision constants give.
+// to right in double precision.
 inline float expectedVoiceSample(int note, double counter)
 {
     const double phase = static_cast<double>(expectedFrequency(note)) *
-                         static_cast<double>(6.2831855f) * counter / static_cast<double>(44100.0f);
+                         static_cast<double>(kExpectedTwoPi) * counter /
+                         static_cast<double>(kExpectedPitchRate);
     return static_cast<float>(std::sin(phase));
+}
+
+// The radians a voice of `note` advances each frame, for measurements that need the pitch, not
+// the samples' bits.
+inline double expectedRadiansPerFrame(int note)
+{
+    return static_cast<double>(expectedFrequency(note)) * static_cast<double>(kExpectedTwoPi) /
+           static_cast<double>(kExpectedPitchRate);
 }
 
 // One output frame from the eight voices' samples in voice order (0.0f for a free voice): each

@@ -271,13 +271,13 @@ std::string helpText()
        quelbor-render -h | --help | --version
 
 Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2,
-CLAP) and writes the audio to a WAV file. "-" reads the MIDI file from standard input, or
+CLAP, VST3) and writes the audio to a WAV file. "-" reads the MIDI file from standard input, or
 writes the WAV file to standard output.
 
 Options (--option VALUE or --option=VALUE):
   --plugin PATH    the instrument: a VST 2.4 library, an LV2 bundle's folder, an
-                   LV2 plug-in's URI or a .clap file (default: the Quelbor.so
-                   installed with this tool)
+                   LV2 plug-in's URI, a .clap file or a .vst3 bundle (default: the
+                   Quelbor.so installed with this tool)
   --rate HZ        frames per second, 1000 to 768000 (default 44100)
   --block FRAMES   frames per processing call, 1 to 65536 (default 512)
   --tail SECONDS   rendered after the file's last event, 0 to 3600 (default 1)

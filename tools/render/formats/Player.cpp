@@ -3,6 +3,7 @@
 #include "tools/render/formats/ClapPlayer.h"
 #include "tools/render/formats/Lv2Player.h"
 #include "tools/render/formats/Vst2Player.h"
+#include "tools/render/formats/Vst3Player.h"
 
 #include <cctype>
 #include <filesystem>
@@ -76,8 +77,7 @@ std::unique_ptr<Player> openPlayer(const std::string& path, float sampleRate, in
     case PluginFormat::Clap:
         return std::make_unique<ClapPlayer>(path, sampleRate, blockSize);
     case PluginFormat::Vst3:
-        break;
+        return std::make_unique<Vst3Player>(path, sampleRate, blockSize);
     }
-    throw std::runtime_error(path + ": " + formatName(formatOf(path)) +
-                             " plug-ins are not rendered by this build");
+    throw std::runtime_error(path + ": not a plug-in format this tool knows");
 }

@@ -1,0 +1,427 @@
+// The component, processor and controller as hosts call them, in order and out of it: the buses
+// and arrangements offered, the answers of an instrument with no parameters and no editor, and a
+// defined result, never a crash or a write outside the host's buffers, for every call a host
+// should not make.
+#include "tests/support/GuardedBuffer.h"
+#include "tests/support/TableRows.h"
+#include "tests/vst3/Vst3Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+using namespace vst3;
+
+namespace
+{
+constexpr int32 kFrames = 512;
+
+std::string utf8Of(const char16* text)
+{
+    std::string narrow;
+    for (; *text != 0; ++text)
+        narrow += static_cast<char>(*text);
+    return narrow;
+}
+
+struct BusCase
+{
+    std::string name;
+    MediaType type;
+    BusDirection dir;
+    int32 index;
+    int32 busCount; // of the type and direction
+    tresult result;
+    int32 channels;
+    const char* busName;
+};
+
+void PrintTo(const BusCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Vst3Buses : public testing::TestWithParam<BusCase>
+{
+};
+
+TEST_P(Vst3Buses, AreOneStereoOutputAndOneEventInput)
+{
+    const BusCase& row = GetParam();
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    Vst3Plugin plugin(module);
+    EXPECT_EQ(plugin.component()->getBusCount(row.type, row.dir), row.busCount);
+    BusInfo info{};
+    ASSERT_EQ(plugin.component()->getBusInfo(row.type, row.dir, row.index, info), row.result);
+    EXPECT_EQ(plugin.component()->activateBus(row.type, row.dir, row.index, 1), row.result);
+    if (row.result != kResultOk)
+        return;
+    EXPECT_EQ(info.mediaType, row.type);
+    EXPECT_EQ(info.direction, row.dir);
+    EXPECT_EQ(info.channelCount, row.channels);
+    EXPECT_EQ(utf8Of(info.name), row.busName);
+    EXPECT_EQ(info.busType, kMain);
+    EXPECT_EQ(info.flags, BusInfo::kDefaultActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buses, Vst3Buses,
+    testing::Values(BusCase{"AudioOutput", kAudio, kOutput, 0, 1, kResultOk, 2, "Output"},
+                    BusCase{"EventInput", kEvent, kInput, 0, 1, kResultOk, 16, "Notes"},
+                    BusCase{"NoAudioInput", kAudio, kInput, 0, 0, kInvalidArgument, 0, ""},
+                    BusCase{"NoEventOutput", kEvent, kOutput, 0, 0, kInvalidArgument, 0, ""},
+                    BusCase{"NoSecondAudioOutput", kAudio, kOutput, 1, 1, kInvalidArgument, 0, ""},
+                    BusCase{"NoSecondEventInput", kEvent, kInput, 1, 1, kInvalidArgument, 0, ""},
+                    BusCase{"NoNegativeIndex", kAudio, kOutput, -1, 1, kInvalidArgument, 0, ""},
+                    BusCase{"NoThirdMediaType", 2, kInput, 0, 0, kInvalidArgument, 0, ""}),
+    RowName());
+
+struct ArrangementCase
+{
+    std::string name;
+    std::vector<SpeakerArrangement> inputs;
+    std::vector<SpeakerArrangement> outputs;
+    bool nullOutputs;
+    tresult result;
+};
+
+void PrintTo(const ArrangementCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Vst3Arrangements : public testing::TestWithParam<ArrangementCase>
+{
+};
+
+// Only no input and one stereo output is taken; whatever is asked, the output stays stereo.
+TEST_P(Vst3Arrangements, OnlyStereoOutIsTaken)
+{
+    ArrangementCase row = GetParam();
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    Vst3Plugin plugin(module);
+    EXPECT_EQ(
+        plugin.processor()->setBusArrangements(
+            row.inputs.empty() ? nullptr : row.inputs.data(), static_cast<int32>(row.inputs.size()),
+            row.nullOutputs ? nullptr : row.outputs.data(), static_cast<int32>(row.outputs.size())),
+        row.result);
+    SpeakerArrangement now = 0;
+    EXPECT_EQ(plugin.processor()->getBusArrangement(kOutput, 0, now), kResultOk);
+    EXPECT_EQ(now, kStereo);
+    EXPECT_EQ(plugin.processor()->getBusArrangement(kInput, 0, now), kInvalidArgument);
+    EXPECT_EQ(plugin.processor()->getBusArrangement(kOutput, 1, now), kInvalidArgument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrangements, Vst3Arrangements,
+    testing::Values(ArrangementCase{"StereoOut", {}, {kStereo}, false, kResultTrue},
+                    ArrangementCase{"MonoOut", {}, {kMono}, false, kResultFalse},
+                    ArrangementCase{"NoOutput", {}, {}, false, kResultFalse},
+                    ArrangementCase{
+                        "TwoStereoOutputs", {}, {kStereo, kStereo}, false, kResultFalse},
+                    ArrangementCase{"StereoInAndOut", {kStereo}, {kStereo}, false, kResultFalse},
+                    ArrangementCase{"NullOutputs", {}, {kStereo}, true, kResultFalse},
+                    ArrangementCase{"FiveChannels", {}, {0x37}, false, kResultFalse}),
+    RowName());
+
+TEST(Vst3Processor, Takes32BitSamplesAndHasNoLatencyTailOrContext)
+{
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    Vst3Plugin plugin(module);
+    EXPECT_EQ(plugin.processor()->canProcessSampleSize(kSample32), kResultTrue);
+    EXPECT_EQ(plugin.processor()->canProcessSampleSize(kSample64), kResultFalse);
+    EXPECT_EQ(plugin.processor()->getLatencySamples(), 0u);
+    EXPECT_EQ(plugin.processor()->getTailSamples(), 0u);
+    void* requirements = nullptr;
+    ASSERT_EQ(
+        plugin.component()->queryInterface(IProcessContextRequirements::iid.data(), &requirements),
+        kResultOk);
+    EXPECT_EQ(
+        static_cast<IProcessContextRequirements*>(requirements)->getProcessContextRequirements(),
+        0u);
+    releaseHeld(requirements);
+    TUID controllerId{};
+    EXPECT_EQ(plugin.component()->getControllerClassId(controllerId), kResultFalse);
+    EXPECT_EQ(plugin.component()->setIoMode(0), kResultOk);
+    RoutingInfo in{}, out{};
+    EXPECT_EQ(plugin.component()->getRoutingInfo(in, out), kResultFalse);
+    EXPECT_EQ(plugin.component()->setState(nullptr), kResultOk);
+    EXPECT_EQ(plugin.component()->getState(nullptr), kResultOk);
+}
+
+TEST(Vst3Controller, HasNoParametersAndNoEditor)
+{
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    Vst3Plugin plugin(module);
+    IEditController* controller = plugin.controller();
+    EXPECT_EQ(controller->getParameterCount(), 0);
+    ParameterInfo info{};
+    EXPECT_EQ(controller->getParameterInfo(0, info), kInvalidArgument);
+    String128 text{};
+    EXPECT_EQ(controller->getParamStringByValue(0, 0.5, text), kResultFalse);
+    ParamValue value = 0.0;
+    EXPECT_EQ(controller->getParamValueByString(0, text, value), kResultFalse);
+    EXPECT_EQ(controller->normalizedParamToPlain(0, 0.25), 0.25);
+    EXPECT_EQ(controller->plainParamToNormalized(0, 0.75), 0.75);
+    EXPECT_EQ(controller->getParamNormalized(0), 0.0);
+    EXPECT_EQ(controller->setParamNormalized(0, 0.5), kResultFalse);
+    EXPECT_EQ(controller->setComponentState(nullptr), kResultOk);
+    EXPECT_EQ(controller->setState(nullptr), kResultOk);
+    EXPECT_EQ(controller->getState(nullptr), kResultOk);
+    EXPECT_EQ(controller->createView(nullptr), nullptr);
+    EXPECT_EQ(controller->createView("editor"), nullptr);
+}
+
+// Ardour initializes and terminates one object as component and as controller: only the last
+// terminate lets go of the handler, and a terminate with nothing to undo is refused.
+TEST(Vst3Instance, InitializeAndTerminateTwiceAreHarmless)
+{
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    Vst3HostApplication application;
+    Vst3ComponentHandler handler;
+    Vst3Ptr<IEditController> controller;
+    ASSERT_EQ(module.factory()->createInstance(quelbor_vst3::kClassId.data(),
+                                               IEditController::iid.data(), controller.out()),
+              kResultOk);
+    EXPECT_EQ(controller->terminate(), kResultFalse);
+    EXPECT_EQ(controller->initialize(&application), kResultOk);
+    EXPECT_EQ(controller->initialize(&application), kResultOk);
+    EXPECT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    EXPECT_EQ(handler.references(), 2u);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    EXPECT_EQ(handler.references(), 2u);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    EXPECT_EQ(handler.references(), 1u);
+    EXPECT_EQ(controller->terminate(), kResultFalse);
+    EXPECT_EQ(controller->initialize(&application), kResultOk);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    EXPECT_EQ(controller.reset(), 0u);
+    EXPECT_EQ(application.references(), 1u);
+    EXPECT_EQ(handler.calls, 0);
+}
+
+// Set up and torn down as Ardour does it, the instance lets go of everything the host gave and
+// is freed by the host's last release.
+TEST(Vst3Instance, TearDownReleasesEverything)
+{
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    Vst3Plugin plugin(module);
+    EXPECT_EQ(plugin.componentHandler().references(), 2u);
+    plugin.start(48000.0, kFrames);
+    EXPECT_EQ(plugin.close(), 0u);
+    EXPECT_EQ(plugin.componentHandler().references(), 1u);
+    EXPECT_EQ(plugin.hostApplication().references(), 1u);
+}
+
+// A process call's record as a host fills it, for a 512-frame block into `left` and `right`.
+struct ProcessCall
+{
+    ProcessCall(float* left, float* right)
+    {
+        channels[0] = left;
+        channels[1] = right;
+        output.numChannels = 2;
+        output.channelBuffers32 = channels;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = kFrames;
+        data.numOutputs = 1;
+        data.outputs = &output;
+        data.inputEvents = &events;
+        Event note{};
+        note.type = Event::kNoteOnEvent;
+        note.sampleOffset = 3;
+        note.noteOn = {0, 69, 0.0f, 0.8f, 0, -1};
+        events.addEvent(note);
+    }
+
+    float* channels[2];
+    AudioBusBuffers output{};
+    ProcessData data{};
+    Vst3EventList events;
+};
+
+struct MisuseCase
+{
+    std::string name;
+    bool started;
+    std::function<tresult(Vst3Plugin&, ProcessCall&)> call;
+    tresult result;
+    bool writes; // into the host's buffers
+};
+
+void PrintTo(const MisuseCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+tresult process(Vst3Plugin& plugin, ProcessCall& call)
+{
+    return plugin.processor()->process(call.data);
+}
+
+std::vector<MisuseCase> misuseCases()
+{
+    return {
+        {"ProcessBeforeSetActive", false, process, kNotInitialized, false},
+        {"ProcessAfterSetActiveOff", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             plugin.stop();
+             return process(plugin, call);
+         },
+         kNotInitialized, false},
+        {"ProcessAsAgreed", true, process, kResultOk, true},
+        {"ProcessWithANullEventList", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.data.inputEvents = nullptr;
+             return process(plugin, call);
+         },
+         kResultOk, true},
+        {"ProcessWithoutSetProcessing", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             plugin.processor()->setProcessing(0);
+             return process(plugin, call);
+         },
+         kResultOk, true},
+        {"SixtyFourBitSamplesWhen32WereAgreed", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.data.symbolicSampleSize = kSample64;
+             return process(plugin, call);
+         },
+         kInvalidArgument, false},
+        {"NegativeFrameCount", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.data.numSamples = -5;
+             return process(plugin, call);
+         },
+         kInvalidArgument, false},
+        {"OneChannelOutput", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.output.numChannels = 1;
+             return process(plugin, call);
+         },
+         kInvalidArgument, false},
+        {"NullChannelPointer", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.channels[1] = nullptr;
+             return process(plugin, call);
+         },
+         kInvalidArgument, false},
+        {"NullChannelArray", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.output.channelBuffers32 = nullptr;
+             return process(plugin, call);
+         },
+         kInvalidArgument, false},
+        {"NoOutputBus", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.data.numOutputs = 0;
+             return process(plugin, call);
+         },
+         kResultOk, false},
+        {"OutputBusOfNoChannels", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.output.numChannels = 0;
+             return process(plugin, call);
+         },
+         kResultOk, false},
+        {"NullOutputBuses", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.data.outputs = nullptr;
+             return process(plugin, call);
+         },
+         kResultOk, false},
+        {"NoFrames", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             call.data.numSamples = 0;
+             return process(plugin, call);
+         },
+         kResultOk, false},
+        {"SetupProcessingWhileActive", true,
+         [](Vst3Plugin& plugin, ProcessCall&)
+         {
+             ProcessSetup setup{kRealtime, kSample32, kFrames, 48000.0};
+             return plugin.processor()->setupProcessing(setup);
+         },
+         kResultFalse, false},
+        {"SetupProcessingFor64BitSamples", false,
+         [](Vst3Plugin& plugin, ProcessCall&)
+         {
+             ProcessSetup setup{kRealtime, kSample64, kFrames, 48000.0};
+             return plugin.processor()->setupProcessing(setup);
+         },
+         kInvalidArgument, false},
+        {"SetupProcessingAtNoRate", false,
+         [](Vst3Plugin& plugin, ProcessCall&)
+         {
+             ProcessSetup setup{kRealtime, kSample32, kFrames, 0.0};
+             return plugin.processor()->setupProcessing(setup);
+         },
+         kInvalidArgument, false},
+        {"SetupProcessingAtANaNRate", false,
+         [](Vst3Plugin& plugin, ProcessCall&)
+         {
+             ProcessSetup setup{kRealtime, kSample32, kFrames,
+                                std::numeric_limits<double>::quiet_NaN()};
+             return plugin.processor()->setupProcessing(setup);
+         },
+         kInvalidArgument, false},
+        {"SetProcessingBeforeSetActive", false,
+         [](Vst3Plugin& plugin, ProcessCall&) { return plugin.processor()->setProcessing(1); },
+         kNotInitialized, false},
+        {"SetActiveTwice", true,
+         [](Vst3Plugin& plugin, ProcessCall&) { return plugin.component()->setActive(1); },
+         kResultOk, false},
+        {"SetActiveOffWhenInactive", false,
+         [](Vst3Plugin& plugin, ProcessCall&) { return plugin.component()->setActive(0); },
+         kResultOk, false},
+    };
+}
+
+class Vst3Misuse : public testing::TestWithParam<MisuseCase>
+{
+};
+
+// The outputs lie against guard pages and hold NaN beforehand: a refused call leaves them as
+// they were, an accepted one writes every frame.
+TEST_P(Vst3Misuse, GetsADefinedResultWithinTheHostsBuffers)
+{
+    const MisuseCase& row = GetParam();
+    for (GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
+    {
+        Vst3Module module(QUELBOR_VST3_BUNDLE);
+        Vst3Plugin plugin(module);
+        if (row.started)
+            plugin.start(44100.0, kFrames);
+        GuardedBuffer<float> left(kFrames, edge);
+        GuardedBuffer<float> right(kFrames, edge);
+        std::fill(left.begin(), left.end(), std::numeric_limits<float>::quiet_NaN());
+        std::fill(right.begin(), right.end(), std::numeric_limits<float>::quiet_NaN());
+        ProcessCall call(left.data(), right.data());
+        EXPECT_EQ(row.call(plugin, call), row.result);
+        for (const GuardedBuffer<float>* buffer : {&left, &right})
+        {
+            const auto written = std::count_if(buffer->begin(), buffer->end(),
+                                               [](float sample) { return !std::isnan(sample); });
+            EXPECT_EQ(written, row.writes ? kFrames : 0);
+        }
+        EXPECT_EQ(plugin.close(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, Vst3Misuse, testing::ValuesIn(misuseCases()), RowName());
+} // namespace

@@ -1,0 +1,99 @@
+#include "tools/render/formats/Vst3Player.h"
+
+#include "host/HostError.h"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+namespace
+{
+// A record's text field, which may fill it without a terminator.
+template <std::size_t size> std::string textOf(const char (&field)[size])
+{
+    return std::string(field, std::find(field, field + size, '\0'));
+}
+} // namespace
+
+Vst3Player::Vst3Player(const std::string& path, float sampleRate, int blockSize)
+    : path(path), sampleRate(sampleRate), blockSize(blockSize),
+      left(static_cast<std::size_t>(blockSize)), right(static_cast<std::size_t>(blockSize))
+{
+    try
+    {
+        module = std::make_unique<Vst3Module>(path);
+        plugin = std::make_unique<Vst3Plugin>(*module);
+    }
+    catch (const HostError& error)
+    {
+        throw std::runtime_error(path + ": " + error.what());
+    }
+}
+
+Vst3Player::~Vst3Player()
+{
+    plugin.reset();
+    module.reset();
+}
+
+std::int64_t Vst3Player::latency() const
+{
+    return plugin->processor()->getLatencySamples();
+}
+
+std::string Vst3Player::description()
+{
+    vst3::IPluginFactory* factory = module->factory();
+    vst3::PFactoryInfo vendor{};
+    factory->getFactoryInfo(&vendor);
+    std::string name;
+    for (vst3::int32 index = 0; index < factory->countClasses() && name.empty(); ++index)
+    {
+        vst3::PClassInfo info{};
+        if (factory->getClassInfo(index, &info) == vst3::kResultOk &&
+            textOf(info.category) == "Audio Module Class")
+            name = textOf(info.name);
+    }
+    std::ostringstream lines;
+    lines << "name:        " << name << '\n'
+          << "vendor:      " << textOf(vendor.vendor) << '\n'
+          << "outputs:     " << outputs() << '\n';
+    return lines.str();
+}
+
+RenderStats Vst3Player::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
+                             const BlockSink& sink,
+                             const std::function<void(std::int64_t)>& progress)
+{
+    RenderStats stats;
+    const float* channels[] = {left.data(), right.data()};
+    try
+    {
+        plugin->start(sampleRate, blockSize);
+    }
+    catch (const HostError& error)
+    {
+        throw std::runtime_error(path + ": " + error.what());
+    }
+    Vst3EventList list;
+    std::size_t next = 0;
+    for (std::int64_t start = 0; start < totalFrames; start += blockSize)
+    {
+        const std::int64_t end = std::min<std::int64_t>(start + blockSize, totalFrames);
+        list.clear();
+        for (; next < events.size() && events[next].frame < end; ++next, ++stats.eventsSent)
+            list.addMidi(
+                static_cast<vst3::int32>(std::max<std::int64_t>(events[next].frame - start, 0)),
+                events[next].bytes);
+        const auto frames = static_cast<vst3::int32>(end - start);
+        if (plugin->process(frames, left.data(), right.data(), &list) != vst3::kResultOk)
+            throw std::runtime_error(path + ": the VST3 plug-in's process failed at frame " +
+                                     std::to_string(start));
+        sink(RenderedBlock{start, frames, channels, 2});
+        ++stats.blocks;
+        if (progress)
+            progress(end);
+    }
+    plugin->stop();
+    return stats;
+}

@@ -1,0 +1,36 @@
+// A VST3 bundle loaded by our VST3 host (host/Vst3Host.h): an instance of its first audio module
+// class, set up as hosts set one up, its stereo output rendered, and MIDI sent as the VST3 events
+// a host makes of it (note-on, note-off, poly pressure; VST3 has no events for the rest).
+#pragma once
+
+#include "host/Vst3Host.h"
+#include "tools/render/formats/Player.h"
+
+#include <memory>
+#include <vector>
+
+class Vst3Player : public Player
+{
+public:
+    // Throws std::runtime_error naming the path when the bundle cannot be loaded or its instance
+    // refuses a step of the set-up.
+    Vst3Player(const std::string& path, float sampleRate, int blockSize);
+    ~Vst3Player() override;
+
+    int outputs() const override { return 2; }
+    std::int64_t latency() const override;
+    std::string description() override;
+    RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
+                     const BlockSink& sink,
+                     const std::function<void(std::int64_t)>& progress) override;
+
+private:
+    std::string path;
+    float sampleRate;
+    int blockSize;
+    // Declared in the order they are needed, so that the instance goes before its module.
+    std::unique_ptr<Vst3Module> module;
+    std::unique_ptr<Vst3Plugin> plugin;
+    std::vector<float> left;
+    std::vector<float> right;
+};
