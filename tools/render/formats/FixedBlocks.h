@@ -1,5 +1,5 @@
-// The block loop of the players that drive a plug-in themselves (LV2, CLAP): blocks of one size
-// from the first frame to the last, each handed the events whose frames it holds.
+// The block loop of the players that drive a plug-in themselves (LV2, CLAP, VST3): blocks of one
+// size from the first frame to the last, each handed the events whose frames it holds.
 #pragma once
 
 #include "host/OfflineRender.h"
