@@ -1,5 +1,5 @@
-// quelbor-render: plays a Standard MIDI File through a VST 2.4 instrument and writes the audio
-// to a WAV file, without a DAW.
+// quelbor-render: plays a Standard MIDI File through an instrument (VST 2.4, LV2, CLAP, VST3)
+// and writes the audio to a WAV file, without a DAW.
 #include "tools/render/CommandLine.h"
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/PluginInfo.h"
