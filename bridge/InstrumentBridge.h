@@ -66,8 +66,6 @@ public:
     void addMidi(std::int64_t frame, const MidiMessage& message);
     void endBlock();
 
-    AEffect* effect() const { return instrument; }
-
 private:
     // A VstEvents list of up to kEventsPerCall MIDI events, in storage of its own: the pointers
     // follow the header, as the list's layout has them.
