@@ -1,5 +1,7 @@
 #include "tools/render/formats/Lv2Player.h"
 
+#include "tools/render/formats/PluginPaths.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
@@ -58,11 +60,8 @@ void loadLv2Path(LilvWorld* world)
     if (const char* path = std::getenv("LV2_PATH"))
     {
         std::string absolute;
-        std::istringstream folders(path);
-        for (std::string folder; std::getline(folders, folder, ':');)
-            if (!folder.empty())
-                absolute +=
-                    (absolute.empty() ? "" : ":") + std::filesystem::absolute(folder).string();
+        for (const std::string& folder : searchPathFolders(path))
+            absolute += (absolute.empty() ? "" : ":") + std::filesystem::absolute(folder).string();
         LilvNode* value = lilv_new_string(world, absolute.c_str());
         lilv_world_set_option(world, LILV_OPTION_LV2_PATH, value);
         lilv_node_free(value);
