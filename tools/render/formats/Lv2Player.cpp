@@ -149,7 +149,6 @@ const LilvPlugin* Lv2Player::find(const std::string& where)
             throw std::runtime_error(where + ": no LV2 plug-in of this URI in the LV2 path");
         return found;
     }
-    lilv_world_load_specifications(world);
     LilvNode* bundle = node(bundleUriOf(where).c_str());
     lilv_world_load_bundle(world, bundle);
     const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
