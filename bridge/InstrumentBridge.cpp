@@ -11,9 +11,6 @@ namespace
 // Data bytes are passed on as they come, so a voice may hold any note a byte can name.
 constexpr int kNoteNumbers = 256;
 
-constexpr std::uint8_t kNoteOff = 0x80;
-constexpr std::uint8_t kNoteOn = 0x90;
-
 // The instrument asks its host for MIDI when switched on and may ask which version it speaks;
 // nothing else is needed from this side, so every other request answers 0.
 VstIntPtr answerInstrument(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
@@ -65,6 +62,9 @@ void InstrumentBridge::setSampleRate(float sampleRate)
 
 void InstrumentBridge::switchOn()
 {
+    if (switchedOnBefore)
+        reset();
+    switchedOnBefore = true;
     dispatch(effMainsChanged, 1);
     dispatch(effStartProcess);
 }
@@ -78,12 +78,12 @@ void InstrumentBridge::switchOff()
 void InstrumentBridge::reset()
 {
     beginBlock(nullptr, nullptr, 0);
-    const std::uint8_t sound[] = {kNoteOn, 0, 1};
+    const std::uint8_t sound[] = {kMidiNoteOn, 0, 1};
     for (int voice = 0; voice < Quelbor::kMaxVoices; ++voice)
         addMidi(0, sound, sizeof sound);
     for (int note = 0; note < kNoteNumbers; ++note)
     {
-        const std::uint8_t release[] = {kNoteOff, static_cast<std::uint8_t>(note), 0};
+        const std::uint8_t release[] = {kMidiNoteOff, static_cast<std::uint8_t>(note), 0};
         for (int voice = 0; voice < Quelbor::kMaxVoices; ++voice)
             addMidi(0, release, sizeof release);
     }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "bridge/NoteEvents.h"
+#include "midi/PackedMidiMsg.h"
 #include "synth/Quelbor.h"
 #include "vst/VstInterface.h"
 
@@ -43,6 +44,8 @@ public:
     bool open(float sampleRate, Factory factory = nullptr);
     // Only while switched off, as a VST 2.4 host does.
     void setSampleRate(float sampleRate);
+    // From the state of a new instrument when it was switched on before (reset below): LV2,
+    // CLAP and VST3 each want a reactivated instance to start afresh, as a new one would.
     void switchOn();
     void switchOff();
     // Every voice back to its built state and the queue empty: the state of a new instrument,
@@ -62,8 +65,6 @@ public:
     // A message made by bridge/NoteEvents.h, placed as above; one of no bytes is skipped.
     void addMidi(std::int64_t frame, const MidiMessage& message);
     void endBlock();
-
-    AEffect* effect() const { return instrument; }
 
 private:
     // A VstEvents list of up to kEventsPerCall MIDI events, in storage of its own: the pointers
@@ -93,6 +94,7 @@ private:
     std::int64_t blockEnd = 0;
     std::int64_t partStart = 0;
     std::int64_t lastFrame = 0;
+    bool switchedOnBefore = false;
     EventPart part;
 };
 
@@ -101,7 +103,7 @@ private:
 inline void InstrumentBridge::addMidi(std::int64_t frame, const std::uint8_t* bytes,
                                       std::uint32_t size)
 {
-    if (size == 0 || size > kMaxMidiBytes || bytes[0] == 0xF0)
+    if (size == 0 || size > kMaxMidiBytes || bytes[0] == kMidiSysexStart)
         return;
     VstMidiEvent& record = nextRecord(placeEvent(frame));
     for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)

@@ -6,7 +6,13 @@
 // since each wrapper calls them for every event of its hot path.
 #pragma once
 
+#include "midi/PackedMidiMsg.h"
+
 #include <cstdint>
+
+// The channels and keys a note event may address, as MIDI numbers them from 0.
+constexpr int kMidiChannels = 16;
+constexpr int kMidiKeys = 128;
 
 // One MIDI message of `size` bytes, the bytes past it 0; size 0 when there is nothing to send.
 struct MidiMessage
@@ -33,16 +39,11 @@ inline MidiMessage polyPressureMessage(int channel, int key, double pressure);
 // The definitions.
 namespace note_events
 {
-constexpr std::uint8_t kNoteOff = 0x80;
-constexpr std::uint8_t kNoteOn = 0x90;
-constexpr std::uint8_t kPolyPressure = 0xA0;
-constexpr int kChannels = 16;
-constexpr int kKeys = 128;
 constexpr double kDataSteps = 127.0;
 
 inline MidiMessage channelMessage(std::uint8_t status, int channel, int key, std::uint8_t value)
 {
-    if (channel < 0 || channel >= kChannels || key < 0 || key >= kKeys)
+    if (channel < 0 || channel >= kMidiChannels || key < 0 || key >= kMidiKeys)
         return {{0, 0, 0}, 0};
     return {{static_cast<std::uint8_t>(status | channel), static_cast<std::uint8_t>(key), value},
             3};
@@ -64,16 +65,15 @@ inline MidiMessage noteOnMessage(int channel, int key, double velocity)
     if (!(velocity > 0.0))
         return noteOffMessage(channel, key, 0.0);
     const std::uint8_t byte = midiDataByte(velocity);
-    return note_events::channelMessage(note_events::kNoteOn, channel, key, byte == 0 ? 1 : byte);
+    return note_events::channelMessage(kMidiNoteOn, channel, key, byte == 0 ? 1 : byte);
 }
 
 inline MidiMessage noteOffMessage(int channel, int key, double velocity)
 {
-    return note_events::channelMessage(note_events::kNoteOff, channel, key, midiDataByte(velocity));
+    return note_events::channelMessage(kMidiNoteOff, channel, key, midiDataByte(velocity));
 }
 
 inline MidiMessage polyPressureMessage(int channel, int key, double pressure)
 {
-    return note_events::channelMessage(note_events::kPolyPressure, channel, key,
-                                       midiDataByte(pressure));
+    return note_events::channelMessage(kMidiPolyPressure, channel, key, midiDataByte(pressure));
 }

@@ -1,16 +1,12 @@
 #include "clap/ClapInstrument.h"
 
 #include "bridge/NoteEvents.h"
+#include "clap/ClapPorts.h"
 
-#include <cstdlib>
 #include <limits>
-#include <new>
 
 namespace
 {
-constexpr std::uint32_t kOutputChannels = 2;
-constexpr int kChannels = 16;
-constexpr int kKeys = 128;
 // The instrument is made before any activate tells the rate; activate sets the host's.
 constexpr float kRateBeforeActivate = 44100.0f;
 // -1 in a note's channel or key stands for every one.
@@ -41,7 +37,7 @@ bool outputsOf(const clap_process& process, float*& left, float*& right)
     if (process.audio_outputs_count != 1 || process.audio_outputs == nullptr)
         return false;
     const clap_audio_buffer& port = process.audio_outputs[0];
-    if (port.channel_count != kOutputChannels || port.data32 == nullptr ||
+    if (port.channel_count != kClapOutputChannels || port.data32 == nullptr ||
         port.data32[0] == nullptr || port.data32[1] == nullptr)
         return false;
     left = port.data32[0];
@@ -52,12 +48,9 @@ bool outputsOf(const clap_process& process, float*& left, float*& right)
 
 ClapInstrument* ClapInstrument::create(const clap_plugin& functions)
 {
-    // On the C heap, as the instrument itself is: a nothrow operator new of the C++ runtime would
-    // bring its exception machinery into the binary.
-    void* memory = std::malloc(sizeof(ClapInstrument));
-    if (memory == nullptr)
+    auto* instance = new (std::nothrow) ClapInstrument(functions);
+    if (instance == nullptr)
         return nullptr;
-    auto* instance = new (memory) ClapInstrument(functions);
     if (!instance->instrument.open(kRateBeforeActivate))
     {
         destroy(instance);
@@ -71,8 +64,7 @@ void ClapInstrument::destroy(ClapInstrument* instance)
     if (instance == nullptr)
         return;
     instance->deactivate();
-    instance->~ClapInstrument();
-    std::free(instance);
+    delete instance;
 }
 
 ClapInstrument::ClapInstrument(const clap_plugin& functions) : plugin(functions)
@@ -86,12 +78,8 @@ bool ClapInstrument::activate(double sampleRate)
     if (active || !(sampleRate > 0.0 && sampleRate <= std::numeric_limits<float>::max()))
         return false;
     instrument.setSampleRate(static_cast<float>(sampleRate));
-    // CLAP wants a reactivated instance to start afresh, as a new one would.
-    if (activatedBefore)
-        instrument.reset();
     instrument.switchOn();
     active = true;
-    activatedBefore = true;
     return true;
 }
 
@@ -190,8 +178,8 @@ void ClapInstrument::applyNote(const clap_event_note& note)
 
 void ClapInstrument::releaseNotes(const clap_event_note& note, double velocity)
 {
-    const Range channels = addressed(note.channel, kChannels);
-    const Range keys = addressed(note.key, kKeys);
+    const Range channels = addressed(note.channel, kMidiChannels);
+    const Range keys = addressed(note.key, kMidiKeys);
     for (int channel = channels.first; channel <= channels.last; ++channel)
     {
         for (int key = keys.first; key <= keys.last; ++key)

@@ -11,12 +11,13 @@
 // output is not one port of two 32-bit channels is an error with nothing written.
 #pragma once
 
+#include "base/CHeapObject.h"
 #include "bridge/InstrumentBridge.h"
 #include "clap/ClapInterface.h"
 
 #include <cstdint>
 
-class ClapInstrument
+class ClapInstrument : public CHeapObject
 {
 public:
     // A new instance, deactivated, whose record calls `functions` with plugin_data pointing to
@@ -71,5 +72,4 @@ private:
     clap_plugin plugin;
     InstrumentBridge instrument;
     bool active = false;
-    bool activatedBefore = false;
 };

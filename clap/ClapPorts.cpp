@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr std::uint32_t kOutputChannels = 2;
-
 void copyName(char* destination, const char* name)
 {
     copyHostString(destination, name, static_cast<VstInt32>(CLAP_NAME_SIZE));
@@ -27,7 +25,7 @@ bool audioPortInfo(const clap_plugin*, std::uint32_t index, bool isInput,
     info->id = 0;
     copyName(info->name, "Output");
     info->flags = CLAP_AUDIO_PORT_IS_MAIN;
-    info->channel_count = kOutputChannels;
+    info->channel_count = kClapOutputChannels;
     info->port_type = CLAP_PORT_STEREO;
     info->in_place_pair = CLAP_INVALID_ID;
     return true;

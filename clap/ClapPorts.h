@@ -4,5 +4,10 @@
 // static and stay valid as long as the library is loaded.
 #pragma once
 
+#include <cstdint>
+
+// The channels of the one output port, which process() requires of every block it renders.
+constexpr std::uint32_t kClapOutputChannels = 2;
+
 // The table for extension `id`, or null for an id not offered or a null one.
 const void* clapExtension(const char* id);

@@ -4,20 +4,14 @@
 #include <lv2/core/lv2_util.h>
 #include <lv2/midi/midi.h>
 
-#include <cstdlib>
-#include <new>
-
 Lv2Instrument* Lv2Instrument::create(double sampleRate, const LV2_Feature* const* features)
 {
     const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
     if (map == nullptr)
         return nullptr;
-    // On the C heap, as the instrument itself is: a nothrow operator new of the C++ runtime would
-    // bring its exception machinery into the binary.
-    void* memory = std::malloc(sizeof(Lv2Instrument));
-    if (memory == nullptr)
+    auto* instance = new (std::nothrow) Lv2Instrument(map->map(map->handle, LV2_MIDI__MidiEvent));
+    if (instance == nullptr)
         return nullptr;
-    auto* instance = new (memory) Lv2Instrument(map->map(map->handle, LV2_MIDI__MidiEvent));
     if (!instance->instrument.open(static_cast<float>(sampleRate)))
     {
         destroy(instance);
@@ -28,10 +22,7 @@ Lv2Instrument* Lv2Instrument::create(double sampleRate, const LV2_Feature* const
 
 void Lv2Instrument::destroy(Lv2Instrument* instance)
 {
-    if (instance == nullptr)
-        return;
-    instance->~Lv2Instrument();
-    std::free(instance);
+    delete instance;
 }
 
 Lv2Instrument::Lv2Instrument(LV2_URID midiEvent) : midiEvent(midiEvent) {}
@@ -54,9 +45,6 @@ void Lv2Instrument::connectPort(std::uint32_t port, void* data)
 
 void Lv2Instrument::activate()
 {
-    if (switchedOnBefore)
-        instrument.reset();
-    switchedOnBefore = true;
     instrument.switchOn();
 }
 

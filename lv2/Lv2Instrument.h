@@ -6,6 +6,7 @@
 // allocates, locks or calls the system.
 #pragma once
 
+#include "base/CHeapObject.h"
 #include "bridge/InstrumentBridge.h"
 
 #include <lv2/atom/atom.h>
@@ -14,7 +15,7 @@
 
 #include <cstdint>
 
-class Lv2Instrument
+class Lv2Instrument : public CHeapObject
 {
 public:
     // The port indices of the plug-in's description.
@@ -52,7 +53,6 @@ private:
 
     InstrumentBridge instrument;
     LV2_URID midiEvent;
-    bool switchedOnBefore = false;
     const LV2_Atom_Sequence* midiIn = nullptr;
     float* outputs[2] = {nullptr, nullptr};
 };

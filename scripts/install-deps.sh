@@ -22,9 +22,13 @@ arm64_packages=(cmake make pkg-config lv2-dev g++-aarch64-linux-gnu libc6-dev-ar
 # host of the Ardour test; python3 runs the demo's generator; clang-format checks the sources'
 # formatting; sox reads the renderer's WAV files as another program would; lilv-utils' lv2ls and
 # lv2info list and describe the LV2 bundle, and sordi's sord_validate checks its description for
-# lv2-dev's lv2_validate.
+# lv2-dev's lv2_validate. The Qtractor test: qtractor is its real host, shown headless by xvfb's
+# X server; jackd2's server (on its dummy driver) runs the audio and its jack_transport rolls the
+# transport; jack-capture records Qtractor's output; libasound2-dev's declarations build the
+# stand-in for the ALSA sequencer that the kernel may lack.
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3 clang-format sox lilv-utils sordi "${arm64_packages[@]}")
+    wine64 ardour python3 clang-format sox lilv-utils sordi qtractor xvfb jackd2 jack-capture
+    libasound2-dev "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian;
 # dpkg-buildpackage also requires build-essential, which a minimal system lacks. autopkgtest runs

@@ -1,7 +1,6 @@
 #include "vst/AudioEffect.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -72,16 +71,6 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, 
     cEffect.version = 1;
     cEffect.processReplacing = processReplacingEffect;
     cEffect.processDoubleReplacing = processDoubleReplacingEffect;
-}
-
-void* AudioEffect::operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return std::malloc(size);
-}
-
-void AudioEffect::operator delete(void* memory) noexcept
-{
-    std::free(memory);
 }
 
 void AudioEffect::setFlag(VstInt32 flag, bool state)

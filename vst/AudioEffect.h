@@ -3,10 +3,8 @@
 // it (sample rate, block size, current program).
 #pragma once
 
+#include "base/CHeapObject.h"
 #include "vst/VstInterface.h"
-
-#include <cstddef>
-#include <new>
 
 // Copies `text` into a host buffer of `size` bytes, cut to size - 1 characters and always
 // terminated. Every string handed to the host goes through here; a null buffer is left alone,
@@ -19,7 +17,7 @@ class AudioEffect;
 // or null when none could be made. It must not throw.
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster);
 
-class AudioEffect
+class AudioEffect : public CHeapObject
 {
 public:
     // Defaults: 1 input, 2 outputs, replacing processing, version 1, program 0, 44100 Hz,
@@ -29,13 +27,6 @@ public:
 
     AudioEffect(const AudioEffect&) = delete;
     AudioEffect& operator=(const AudioEffect&) = delete;
-
-    // Plug-in objects live on the C heap: a failed allocation answers null instead of throwing,
-    // and the module carries none of the C++ runtime's exception machinery. Only this form
-    // exists, so `new (std::nothrow) Plugin(...)` is the one way to make an object; a plain
-    // `new` does not compile.
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* memory) noexcept;
 
     // Answers one host request; see AudioEffectX for the table of requests.
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,

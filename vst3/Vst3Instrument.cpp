@@ -3,7 +3,6 @@
 #include "bridge/NoteEvents.h"
 #include "vst3/Vst3Text.h"
 
-#include <cstdlib>
 #include <new>
 
 using namespace vst3;
@@ -56,12 +55,9 @@ bool outputChannels(const ProcessData& data, float*& left, float*& right)
 
 Vst3Instrument* Vst3Instrument::create()
 {
-    // On the C heap, as the instrument itself is: a nothrow operator new of the C++ runtime would
-    // bring its exception machinery into the binary.
-    void* memory = std::malloc(sizeof(Vst3Instrument));
-    if (memory == nullptr)
+    auto* instance = new (std::nothrow) Vst3Instrument();
+    if (instance == nullptr)
         return nullptr;
-    auto* instance = new (memory) Vst3Instrument();
     if (!instance->instrument.open(kFirstSampleRate))
     {
         instance->release();
@@ -106,10 +102,7 @@ uint32 Vst3Instrument::release()
 {
     const uint32 left = --references;
     if (left == 0)
-    {
-        this->~Vst3Instrument();
-        std::free(this);
-    }
+        delete this;
     return left;
 }
 
@@ -181,12 +174,7 @@ tresult Vst3Instrument::setActive(TBool state)
     if (on == active)
         return kResultOk;
     if (on)
-    {
-        if (activatedBefore)
-            instrument.reset();
-        activatedBefore = true;
         instrument.switchOn();
-    }
     else
         instrument.switchOff();
     active = on;

@@ -16,12 +16,15 @@
 // and setProcessing allocate nothing, lock nothing and make no system call.
 #pragma once
 
+#include "base/CHeapObject.h"
+
 #include "bridge/InstrumentBridge.h"
 #include "vst3/Vst3Interface.h"
 
 #include <atomic>
 
-class Vst3Instrument : public vst3::IComponent,
+class Vst3Instrument : public CHeapObject,
+                       public vst3::IComponent,
                        public vst3::IAudioProcessor,
                        public vst3::IProcessContextRequirements,
                        public vst3::IEditController
@@ -124,5 +127,4 @@ private:
     vst3::IComponentHandler* componentHandler = nullptr;
     int initializations = 0;
     bool active = false;
-    bool activatedBefore = false;
 };

@@ -1,10 +1,19 @@
-// Measures the file Ardour exported from the session play_and_export.lua builds: two identical
-// channels at 44100 Hz in which every note of the generator's table sounds as Quelbor's sine of
-// that note at amplitude 0.125, from its exact first frame to its exact end frame, and a note that
-// finds all eight voices busy stays silent. The notes are read from the generator itself, so the
-// two cannot disagree. Prints what it measured; exits 1 if any check fails.
-// Usage: check_export <quelbor_test_notes.lua> <exported.wav>
+// Measures the file Ardour exported from the session play_and_export.lua builds, or a recording of
+// Qtractor playing the MIDI clip written from the same notes: two identical channels at 44100 Hz
+// in which every note of the generator's table sounds as Quelbor's sine of that note at amplitude
+// 0.125, from its exact first frame to its exact end frame, and a note that finds all eight voices
+// busy stays silent. The notes are read from the generator itself, so the two cannot disagree.
+// Prints what it measured; exits 1 if any check fails.
+//
+// Given a block size, the file is a recording of a host's output taken while the transport
+// rolled instead: the recorder and the host start at the first frame of one of the audio
+// server's blocks, not necessarily the same one, so the session's first frame lies a whole number
+// of blocks into the file, and the recording runs on past the session's last frame. Which block is
+// found from the first sound: the one nearest to where the earliest note then puts it. Every
+// recorded frame before the session's first frame and after its last must be silent.
+// Usage: check_export <quelbor_test_notes.lua> <exported.wav> [<block frames>]
 
+#include "tests/ardour/TestNotes.h"
 #include "tests/support/ExpectedSine.h"
 
 #include <sndfile.h>
@@ -12,11 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <iterator>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,35 +94,12 @@ void markSounding(std::vector<Note>& notes)
     }
 }
 
-// The `{ note, first frame, end frame }` rows of the generator's `local notes = { ... }` table.
+// The table's notes, each marked with whether it finds a free voice.
 std::vector<Note> readNotes(const char* path)
 {
-    std::ifstream file(path);
-    if (!file)
-    {
-        std::printf("FAILED: cannot read %s\n", path);
-        return {};
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string lua = text.str();
-    const size_t start = lua.find("local notes = {");
-    const size_t stop = lua.find("\n}", start);
-    if (start == std::string::npos || stop == std::string::npos)
-    {
-        std::printf("FAILED: no table `local notes = { ... }` in %s\n", path);
-        return {};
-    }
-    const std::string table =
-        std::regex_replace(lua.substr(start, stop - start), std::regex("--[^\n]*"), "");
-    const std::regex row(R"(\{\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*\})");
     std::vector<Note> notes;
-    for (auto match = std::sregex_iterator(table.begin(), table.end(), row);
-         match != std::sregex_iterator(); ++match)
-        notes.push_back(
-            {std::stoi((*match)[1]), std::stol((*match)[2]), std::stol((*match)[3]), false});
-    if (notes.empty())
-        std::printf("FAILED: the notes table of %s has no rows\n", path);
+    for (const TestNote& note : readTestNotes(path))
+        notes.push_back({note.number, note.first, note.end, false});
     markSounding(notes);
     return notes;
 }
@@ -238,13 +222,17 @@ std::string framesName(const Span& span)
     return "frames " + std::to_string(span.first) + "-" + std::to_string(span.end - 1);
 }
 
+bool silent(const float* first, const float* end)
+{
+    return std::all_of(first, end, [](float s) { return s == 0.0f; });
+}
+
 void checkSilentSpan(const Span& span, const float* samples)
 {
-    const bool silent =
-        std::all_of(samples + span.first, samples + span.end, [](float s) { return s == 0.0f; });
+    const bool isSilent = silent(samples + span.first, samples + span.end);
     std::printf("%s: %s\n", framesName(span).c_str(),
-                silent ? "silent (exactly 0.0)" : "NOT silent");
-    check(silent, framesName(span) + " are not silent");
+                isSilent ? "silent (exactly 0.0)" : "NOT silent");
+    check(isSilent, framesName(span) + " are not silent");
 }
 
 // Every span between events must be the sum of exactly its notes' sines: the residual pins both
@@ -270,9 +258,9 @@ void checkSoundingSpan(const Span& span, const float* samples)
           framesName(span) + ": the samples do not fit their notes' sines");
 }
 
-// The exported frames, left and right interleaved, or nothing if the file is not 6 s of stereo at
-// 44100 Hz.
-std::vector<float> readExport(const char* path)
+// The file's frames, left and right interleaved, or nothing if the file is not stereo at 44100 Hz
+// or holds other than the session's 6 s (a recording: fewer than them).
+std::vector<float> readFrames(const char* path, bool recording)
 {
     SF_INFO info{};
     SNDFILE* file = sf_open(path, SFM_READ, &info);
@@ -286,9 +274,11 @@ std::vector<float> readExport(const char* path)
     sf_close(file);
     std::printf("%s: %d channels, %d Hz, %ld frames\n", path, info.channels, info.samplerate,
                 static_cast<long>(info.frames));
-    if (info.channels != 2 || info.samplerate != kRate || info.frames != kFrames || read != kFrames)
+    const bool lengthFits = recording ? info.frames >= kFrames : info.frames == kFrames;
+    if (info.channels != 2 || info.samplerate != kRate || !lengthFits || read != info.frames)
     {
-        std::printf("FAILED: expected 2 channels at %d Hz, %ld frames\n", kRate, kFrames);
+        std::printf("FAILED: expected 2 channels at %d Hz, %s%ld frames\n", kRate,
+                    recording ? "at least " : "", kFrames);
         return {};
     }
     return frames;
@@ -297,9 +287,9 @@ std::vector<float> readExport(const char* path)
 // Returns the left channel after checking that the right one is the same, frame for frame.
 std::vector<float> checkChannelsIdentical(const std::vector<float>& frames)
 {
-    std::vector<float> left(kFrames);
+    std::vector<float> left(frames.size() / 2);
     bool identical = true;
-    for (long i = 0; i < kFrames; ++i)
+    for (size_t i = 0; i < left.size(); ++i)
     {
         left[i] = frames[2 * i];
         identical = identical && frames[2 * i] == frames[2 * i + 1];
@@ -309,20 +299,75 @@ std::vector<float> checkChannelsIdentical(const std::vector<float>& frames)
     return left;
 }
 
+// The recorded frame of the session's first frame, a whole number of blocks into the recording,
+// or -1 if there is none: no sound, or the session's 6 s would not fit after it.
+long sessionStart(const std::vector<float>& recorded, const std::vector<Note>& notes, long block)
+{
+    const auto sound =
+        std::find_if(recorded.begin(), recorded.end(), [](float s) { return s != 0.0f; });
+    long earliest = kFrames;
+    for (const Note& note : notes)
+        earliest = std::min(earliest, note.first);
+    if (sound == recorded.end())
+    {
+        std::printf("FAILED: the recording is silent\n");
+        return -1;
+    }
+    const double blocks = static_cast<double>(sound - recorded.begin() - earliest) / block;
+    const long start = std::lround(blocks) * block;
+    std::printf(
+        "the session starts at recorded frame %ld, the start of block %ld (of %ld frames)\n", start,
+        start / block, block);
+    if (start < 0 || start + kFrames > static_cast<long>(recorded.size()))
+    {
+        std::printf("FAILED: the recording does not hold the session's %ld frames from there\n",
+                    kFrames);
+        return -1;
+    }
+    return start;
+}
+
+// The session's frames out of a recording, after checking that the recorded frames before and
+// after them are silent.
+std::vector<float> sessionFrames(const std::vector<float>& recorded, long start)
+{
+    const auto first = recorded.begin() + start;
+    const auto end = first + kFrames;
+    const bool before = silent(recorded.data(), recorded.data() + start);
+    const bool after = silent(recorded.data() + start + kFrames, recorded.data() + recorded.size());
+    std::printf("recorded frames before the session: %ld, %s; after it: %ld, %s\n", start,
+                before ? "silent (exactly 0.0)" : "NOT silent",
+                static_cast<long>(recorded.end() - end),
+                after ? "silent (exactly 0.0)" : "NOT silent");
+    check(before, "the recorded frames before the session are not silent");
+    check(after, "the recorded frames after the session are not silent");
+    return std::vector<float>(first, end);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const long block = argc == 4 ? std::atol(argv[3]) : 0;
+    if ((argc != 3 && argc != 4) || (argc == 4 && block <= 0))
     {
-        std::fprintf(stderr, "usage: %s <quelbor_test_notes.lua> <exported.wav>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <quelbor_test_notes.lua> <exported.wav> [<block frames>]\n",
+                     argv[0]);
         return 2;
     }
+    const bool recording = block > 0;
     const std::vector<Note> notes = readNotes(argv[1]);
-    const std::vector<float> frames = readExport(argv[2]);
+    const std::vector<float> frames = readFrames(argv[2], recording);
     if (notes.empty() || frames.empty())
         return 1;
-    const std::vector<float> samples = checkChannelsIdentical(frames);
+    std::vector<float> samples = checkChannelsIdentical(frames);
+    if (recording)
+    {
+        const long start = sessionStart(samples, notes, block);
+        if (start < 0)
+            return 1;
+        samples = sessionFrames(samples, start);
+    }
     for (const Span& span : spansBetweenEvents(notes))
     {
         if (span.notes.empty())

@@ -395,11 +395,8 @@ TEST_P(RenderToolRejectsUsage, WithExitCode2AndOneLine)
 {
     TempFolder folder;
     const std::string input = folder.write("in.mid", kGoodMidi);
-    std::vector<std::string> arguments;
-    for (const std::string& argument : GetParam().arguments)
-        arguments.push_back(argument == "IN"    ? input
-                            : argument == "OUT" ? folder.path("out.wav")
-                                                : argument);
+    const std::vector<std::string> arguments =
+        withFiles(GetParam().arguments, input, folder.path("out.wav"));
     const ToolResult result = runTool(arguments, folder);
 
     EXPECT_EQ(result.exitCode, kExitUsage);

@@ -738,11 +738,8 @@ TEST_P(RenderToolOnAFullStandardOutput, FailsWithOneLine)
 {
     TempFolder folder;
     const std::string input = folder.write("in.mid", kMidi);
-    std::vector<std::string> arguments;
-    for (const std::string& argument : GetParam().arguments)
-        arguments.push_back(argument == "IN"    ? input
-                            : argument == "OUT" ? folder.path("out.wav")
-                                                : argument);
+    const std::vector<std::string> arguments =
+        withFiles(GetParam().arguments, input, folder.path("out.wav"));
     const ToolResult result = runToolInShell("", arguments, "> /dev/full", folder);
     EXPECT_EQ(result.exitCode, kExitFailure);
     EXPECT_THAT(result.err,

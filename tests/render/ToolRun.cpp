@@ -200,6 +200,15 @@ ToolResult runToolAs(uid_t user, const std::vector<std::string>& arguments,
     return runProgram("setpriv", setprivArguments, folder);
 }
 
+std::vector<std::string> withFiles(const std::vector<std::string>& arguments,
+                                   const std::string& input, const std::string& output)
+{
+    std::vector<std::string> filled;
+    for (const std::string& argument : arguments)
+        filled.push_back(argument == "IN" ? input : argument == "OUT" ? output : argument);
+    return filled;
+}
+
 std::string contentsOf(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -102,6 +102,10 @@ ToolResult runToolInShell(const std::string& setup, const std::vector<std::strin
 ToolResult runToolAs(uid_t user, const std::vector<std::string>& arguments,
                      const TempFolder& folder);
 
+// A table row's arguments, where "IN" and "OUT" stand for the test's input and output files.
+std::vector<std::string> withFiles(const std::vector<std::string>& arguments,
+                                   const std::string& input, const std::string& output);
+
 // The whole file; empty when it cannot be read.
 std::string contentsOf(const std::string& path);
 // The text's lines, without their line ends.

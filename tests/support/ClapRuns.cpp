@@ -1,20 +1,19 @@
 #include "tests/support/ClapRuns.h"
 
+#include "midi/PackedMidiMsg.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 namespace
 {
-constexpr std::uint8_t kNoteOff = 0x80;
-constexpr std::uint8_t kNoteOn = 0x90;
-constexpr std::uint8_t kSystemExclusive = 0xF0;
 constexpr int kLargestDataByte = 127;
 
 bool isNote(const std::vector<unsigned char>& bytes)
 {
-    const int kind = bytes[0] & 0xF0;
-    return bytes.size() == 3 && (kind == kNoteOn || kind == kNoteOff) &&
+    const int kind = bytes[0] & kMidiTypeMask;
+    return bytes.size() == 3 && (kind == kMidiNoteOn || kind == kMidiNoteOff) &&
            bytes[1] <= kLargestDataByte && bytes[2] <= kLargestDataByte;
 }
 
@@ -22,12 +21,14 @@ ClapScriptEvent clapEventOf(const TimedEvent& event, ClapDialect dialect)
 {
     const auto time = static_cast<std::uint32_t>(event.frame);
     const std::vector<unsigned char>& bytes = event.bytes;
-    if (bytes.empty() || bytes.size() > 3 || bytes[0] == kSystemExclusive)
+    if (bytes.empty() || bytes.size() > 3 || bytes[0] == kMidiSysexStart)
         return clapSysex(time, {bytes.begin(), bytes.end()});
     if (dialect == ClapDialect::notes && isNote(bytes))
     {
-        const auto type = (bytes[0] & 0xF0) == kNoteOn ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF;
-        return clapScriptEvent(clapNote(type, time, static_cast<std::int16_t>(bytes[0] & 0x0F),
+        const auto type =
+            (bytes[0] & kMidiTypeMask) == kMidiNoteOn ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF;
+        return clapScriptEvent(clapNote(type, time,
+                                        static_cast<std::int16_t>(bytes[0] & kMidiChannelMask),
                                         bytes[1], bytes[2] / double{kLargestDataByte}));
     }
     const auto byte = [&bytes](std::size_t i) { return i < bytes.size() ? bytes[i] : 0; };

@@ -7,13 +7,6 @@ namespace
 {
 constexpr const char* kPluginFileName = "Quelbor.so";
 
-std::filesystem::path programFolder()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path(".") : program.parent_path();
-}
-
 // dlopen searches the system's library folders for a name without a slash; a path given on
 // the command line means a file, so it is made absolute.
 std::string asFilePath(const std::string& path)
@@ -24,11 +17,20 @@ std::string asFilePath(const std::string& path)
 }
 } // namespace
 
+std::string programPath()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.string();
+}
+
 std::string pluginPathFor(const std::string& pluginOption)
 {
     if (!pluginOption.empty())
         return pluginOption;
-    const std::filesystem::path folder = programFolder();
+    const std::string program = programPath();
+    const std::filesystem::path folder =
+        program.empty() ? std::filesystem::path(".") : std::filesystem::path(program).parent_path();
     const std::filesystem::path beside = folder / kPluginFileName;
     const std::filesystem::path installed = folder / ".." / "lib" / "vst" / kPluginFileName;
     std::error_code error;

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+// This program's file, as the system knows it; empty when it cannot be told.
+std::string programPath();
+
 // Where the instrument is looked for: `pluginOption` (the value of --plugin) when one was given.
 // Else Quelbor.so beside this program (as the build leaves them), or in ../lib/vst from it (as
 // `cmake --install` puts them); when neither exists, the first, so that the error names it.

@@ -57,10 +57,10 @@ Timeline readTimeline(const RenderOptions& options);
 // the frame of the last event sent, so that every event is sent.
 std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options);
 
-// The plug-in sees: entry, effOpen, effSetSampleRate, effSetBlockSize, effMainsChanged 1,
+// A VST 2.4 plug-in sees: entry, effOpen, effSetSampleRate, effSetBlockSize, effMainsChanged 1,
 // effStartProcess, per block effProcessEvents (when the block has events) and
-// processReplacing, then effStopProcess, effMainsChanged 0, effClose. The render lasts
-// renderLength frames.
+// processReplacing, then effStopProcess, effMainsChanged 0, effClose; a plug-in of another
+// format, the calls its player makes (formats/). The render lasts renderLength frames.
 //
 // Damage that the MIDI file reader repairs (MidiFileReader.h) is reported on stderr, a line each,
 // unless options.strict, which refuses it.
@@ -68,8 +68,8 @@ std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options
 // The MIDI file is read here; the plug-in is loaded, played and the WAV file written in a child
 // process (ChildProcess.h), where the output is opened (OutputFile.h) before the plug-in is
 // loaded, so that what can be checked is checked before anything is rendered. The plug-in's
-// channels are read once it is open (effOpen), and a plug-in that changes them afterwards fails
-// the render.
+// channels are read once it is open (effOpen for VST 2.4), and a plug-in that changes them
+// afterwards fails the render.
 //
 // Throws std::runtime_error with a one-line message that begins with the file it concerns:
 // the MIDI file, the plug-in or the WAV file; a plug-in that ends the child process (exit,

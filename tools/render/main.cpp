@@ -1,5 +1,5 @@
-// quelbor-render: plays a Standard MIDI File through a VST 2.4 instrument and writes the audio
-// to a WAV file, without a DAW.
+// quelbor-render: plays a Standard MIDI File through an instrument (VST 2.4, LV2, CLAP, VST3)
+// and writes the audio to a WAV file, without a DAW.
 #include "tools/render/CommandLine.h"
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/PluginInfo.h"
@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -68,9 +67,8 @@ void refuseOutputOverNeededFiles(const RenderOptions& options)
     if (outputIsFile(options.output, plugin))
         throw UsageError(outputName(options.output) + " is the plug-in " + plugin +
                          "; the WAV file needs another name");
-    std::error_code error;
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    if (!error && outputIsFile(options.output, program))
+    const std::string program = programPath();
+    if (!program.empty() && outputIsFile(options.output, program))
         throw UsageError(outputName(options.output) + " is this program " + program +
                          "; the WAV file needs another name");
 }

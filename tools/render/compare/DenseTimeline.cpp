@@ -1,14 +1,12 @@
 #include "tools/render/compare/DenseTimeline.h"
 
+#include "midi/PackedMidiMsg.h"
 #include "synth/Quelbor.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kNoteOff = 0x80;
-constexpr unsigned char kController = 0xB0;
 constexpr unsigned char kModulation = 1;
 
 // Single notes 613 frames apart, a prime, so that their offsets run through every residue of
@@ -31,8 +29,8 @@ constexpr std::int64_t kRollLength = 4 * kRollSpacing;
 
 void note(Timeline& timeline, std::int64_t frame, std::int64_t length, unsigned char key)
 {
-    timeline.events.push_back(TimedEvent{frame, {kNoteOn, key, 100}});
-    timeline.events.push_back(TimedEvent{frame + length, {kNoteOff, key, 0}});
+    timeline.events.push_back(TimedEvent{frame, {kMidiNoteOn, key, 100}});
+    timeline.events.push_back(TimedEvent{frame + length, {kMidiNoteOff, key, 0}});
 }
 
 void chord(Timeline& timeline, std::int64_t frame, std::int64_t length, unsigned char root)
@@ -54,8 +52,8 @@ Timeline denseTimeline(std::int64_t sampleRate)
               static_cast<unsigned char>(40 + i));
     const std::int64_t pile = chordsStart + kChordSpacing * kChords + 11;
     for (int i = 0; i < kPileControllers; ++i)
-        timeline.events.push_back(
-            TimedEvent{pile, {kController, kModulation, static_cast<unsigned char>(i & 0x7F)}});
+        timeline.events.push_back(TimedEvent{
+            pile, {kMidiControlChange, kModulation, static_cast<unsigned char>(i & 0x7F)}});
     chord(timeline, pile, sampleRate / 4, 52);
     const std::int64_t roll = pile + sampleRate / 2 + 5;
     for (int i = 0; i < kRollNotes; ++i)

@@ -1,6 +1,7 @@
 #include "tools/render/formats/ClapPlayer.h"
 
 #include "host/HostError.h"
+#include "midi/PackedMidiMsg.h"
 
 #include <algorithm>
 #include <sstream>
@@ -8,7 +9,8 @@
 
 namespace
 {
-constexpr std::uint32_t kMainPort = 0;
+// The note input a render sends its events to, MIDI (clapMidi's port) or CLAP notes: the first.
+constexpr std::int16_t kNotePort = 0;
 } // namespace
 
 ClapPlayer::ClapPlayer(const std::string& path, float sampleRate, int blockSize)
@@ -60,7 +62,7 @@ void ClapPlayer::findPorts()
     if (notePorts == nullptr || notePorts->count(instance->plugin(), true) == 0)
         throw std::runtime_error(path + ": the CLAP plug-in has no note input");
     clap_note_port_info note{};
-    notePorts->get(instance->plugin(), kMainPort, true, &note);
+    notePorts->get(instance->plugin(), kNotePort, true, &note);
     sendsMidi = (note.supported_dialects & CLAP_NOTE_DIALECT_MIDI) != 0;
 }
 
@@ -82,28 +84,28 @@ std::string ClapPlayer::description()
     return lines.str();
 }
 
-std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const std::vector<TimedEvent>& events,
-                                    std::size_t& next, std::int64_t start, std::int64_t end) const
+std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const FixedBlock& block) const
 {
     std::int64_t sent = 0;
-    for (; next < events.size() && events[next].frame < end; ++next)
+    for (const TimedEvent* event = block.firstEvent; event != block.endEvent; ++event)
     {
-        const std::vector<unsigned char>& bytes = events[next].bytes;
+        const std::vector<unsigned char>& bytes = event->bytes;
         const auto time =
-            static_cast<std::uint32_t>(std::max<std::int64_t>(events[next].frame - start, 0));
+            static_cast<std::uint32_t>(std::max<std::int64_t>(event->frame - block.start, 0));
         const unsigned char status = bytes.front();
-        if (status >= 0xF0)
+        if (status >= kMidiSystem)
             continue;
+        const unsigned char type = status & kMidiTypeMask;
         const unsigned char data1 = bytes.size() > 1 ? bytes[1] : 0;
         const unsigned char data2 = bytes.size() > 2 ? bytes[2] : 0;
         if (sendsMidi)
             list.add(clapMidi(time, status, data1, data2));
-        else if ((status & 0xF0) == 0x90 || (status & 0xF0) == 0x80)
+        else if (type == kMidiNoteOn || type == kMidiNoteOff)
         {
-            const bool on = (status & 0xF0) == 0x90 && data2 > 0;
+            const bool on = type == kMidiNoteOn && data2 > 0;
             list.add(clapNote(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, time,
-                              static_cast<std::int16_t>(status & 0x0F), data1, data2 / 127.0,
-                              static_cast<std::int16_t>(notePort)));
+                              static_cast<std::int16_t>(status & kMidiChannelMask), data1,
+                              data2 / 127.0, kNotePort));
         }
         else
             continue;
@@ -112,38 +114,35 @@ std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const std::vector<Timed
     return sent;
 }
 
+std::int64_t ClapPlayer::renderBlock(const FixedBlock& block)
+{
+    ClapEventList list;
+    const std::int64_t sent = fillEvents(list, block);
+    clap_process process{};
+    process.steady_time = block.start;
+    process.frames_count = block.frames;
+    process.audio_outputs = buffers.data();
+    process.audio_outputs_count = static_cast<std::uint32_t>(buffers.size());
+    process.in_events = list.inputs();
+    process.out_events = ignoredOutputEvents();
+    if (instance->process(process) == CLAP_PROCESS_ERROR)
+        throw std::runtime_error(path + ": the CLAP plug-in's process failed at frame " +
+                                 std::to_string(block.start));
+    return sent;
+}
+
 RenderStats ClapPlayer::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                              const BlockSink& sink,
                              const std::function<void(std::int64_t)>& progress)
 {
-    RenderStats stats;
     std::vector<const float*> channels(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
         channels[i] = samples[i].data();
     if (!instance->startProcessing())
         throw std::runtime_error(path + ": the CLAP plug-in refused to start processing");
-    std::size_t next = 0;
-    for (std::int64_t start = 0; start < totalFrames; start += blockSize)
-    {
-        const std::int64_t end = std::min<std::int64_t>(start + blockSize, totalFrames);
-        ClapEventList list;
-        stats.eventsSent += fillEvents(list, events, next, start, end);
-        clap_process block{};
-        block.steady_time = start;
-        block.frames_count = static_cast<std::uint32_t>(end - start);
-        block.audio_outputs = buffers.data();
-        block.audio_outputs_count = static_cast<std::uint32_t>(buffers.size());
-        block.in_events = list.inputs();
-        block.out_events = ignoredOutputEvents();
-        if (instance->process(block) == CLAP_PROCESS_ERROR)
-            throw std::runtime_error(path + ": the CLAP plug-in's process failed at frame " +
-                                     std::to_string(start));
-        sink(RenderedBlock{start, static_cast<VstInt32>(end - start), channels.data(),
-                           static_cast<int>(channels.size())});
-        ++stats.blocks;
-        if (progress)
-            progress(end);
-    }
+    const RenderStats stats =
+        playFixedBlocks(events, totalFrames, blockSize, channels, sink, progress,
+                        [this](const FixedBlock& block) { return renderBlock(block); });
     instance->stopProcessing();
     instance->deactivate();
     return stats;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/ClapHost.h"
+#include "tools/render/formats/FixedBlocks.h"
 #include "tools/render/formats/Player.h"
 
 #include <memory>
@@ -26,9 +27,10 @@ public:
 
 private:
     void findPorts();
-    // The block's events, frames [start, end), into the plug-in's input list; returns how many.
-    std::int64_t fillEvents(ClapEventList& list, const std::vector<TimedEvent>& events,
-                            std::size_t& next, std::int64_t start, std::int64_t end) const;
+    // The block's events into the plug-in's input list; returns how many.
+    std::int64_t fillEvents(ClapEventList& list, const FixedBlock& block) const;
+    // One process() call; returns the events sent.
+    std::int64_t renderBlock(const FixedBlock& block);
 
     std::string path;
     int blockSize;
@@ -36,7 +38,6 @@ private:
     ClapHost host;
     std::unique_ptr<ClapInstance> instance;
     bool sendsMidi = true;
-    std::uint16_t notePort = 0;
     int channelCount = 0;
     std::vector<std::vector<float>> samples;       // one a channel, every port's in turn
     std::vector<std::vector<float*>> portChannels; // each port's channel pointers

@@ -1,5 +1,7 @@
 #include "tools/render/formats/Lv2Player.h"
 
+#include "tools/render/formats/PluginPaths.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
@@ -58,11 +60,8 @@ void loadLv2Path(LilvWorld* world)
     if (const char* path = std::getenv("LV2_PATH"))
     {
         std::string absolute;
-        std::istringstream folders(path);
-        for (std::string folder; std::getline(folders, folder, ':');)
-            if (!folder.empty())
-                absolute +=
-                    (absolute.empty() ? "" : ":") + std::filesystem::absolute(folder).string();
+        for (const std::string& folder : searchPathFolders(path))
+            absolute += (absolute.empty() ? "" : ":") + std::filesystem::absolute(folder).string();
         LilvNode* value = lilv_new_string(world, absolute.c_str());
         lilv_world_set_option(world, LILV_OPTION_LV2_PATH, value);
         lilv_node_free(value);
@@ -150,7 +149,6 @@ const LilvPlugin* Lv2Player::find(const std::string& where)
             throw std::runtime_error(where + ": no LV2 plug-in of this URI in the LV2 path");
         return found;
     }
-    lilv_world_load_specifications(world);
     LilvNode* bundle = node(bundleUriOf(where).c_str());
     lilv_world_load_bundle(world, bundle);
     const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
@@ -248,32 +246,42 @@ std::string Lv2Player::description()
     return lines.str();
 }
 
-std::int64_t Lv2Player::writeSequence(const std::vector<TimedEvent>& events, std::size_t& next,
-                                      std::int64_t start, std::int64_t end)
+std::int64_t Lv2Player::writeSequence(const FixedBlock& block)
 {
     std::size_t bytes = sizeof(LV2_Atom_Sequence);
-    std::size_t last = next;
-    for (; last < events.size() && events[last].frame < end; ++last)
+    for (const TimedEvent* event = block.firstEvent; event != block.endEvent; ++event)
         bytes += sizeof(LV2_Atom_Event) +
-                 lv2_atom_pad_size(static_cast<std::uint32_t>(events[last].bytes.size()));
+                 lv2_atom_pad_size(static_cast<std::uint32_t>(event->bytes.size()));
     sequence.assign(bytes / sizeof(std::uint64_t) + 1, 0);
     auto* header = reinterpret_cast<LV2_Atom_Sequence*>(sequence.data());
     header->atom.type = mapped(LV2_ATOM__Sequence);
     header->atom.size = sizeof(LV2_Atom_Sequence_Body);
     const LV2_URID midiEvent = mapped(LV2_MIDI__MidiEvent);
-    std::int64_t sent = 0;
-    for (; next < last; ++next, ++sent)
+    for (const TimedEvent* next = block.firstEvent; next != block.endEvent; ++next)
     {
-        const std::vector<unsigned char>& message = events[next].bytes;
+        const std::vector<unsigned char>& message = next->bytes;
         auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<char*>(header) +
                                                         sizeof(LV2_Atom) + header->atom.size);
-        event->time.frames = std::max<std::int64_t>(events[next].frame - start, 0);
+        event->time.frames = std::max<std::int64_t>(next->frame - block.start, 0);
         event->body.type = midiEvent;
         event->body.size = static_cast<std::uint32_t>(message.size());
         std::memcpy(event + 1, message.data(), message.size());
         header->atom.size += sizeof(LV2_Atom_Event) + lv2_atom_pad_size(event->body.size);
     }
     lilv_instance_connect_port(instance, midiPort, header);
+    return block.endEvent - block.firstEvent;
+}
+
+std::int64_t Lv2Player::renderBlock(const FixedBlock& block)
+{
+    const std::int64_t sent = writeSequence(block);
+    for (std::vector<std::uint64_t>& output : atomOutputs)
+    {
+        auto* atom = reinterpret_cast<LV2_Atom*>(output.data());
+        atom->type = 0;
+        atom->size = static_cast<std::uint32_t>(kAtomOutputBytes - sizeof(LV2_Atom));
+    }
+    lilv_instance_run(instance, block.frames);
     return sent;
 }
 
@@ -281,30 +289,13 @@ RenderStats Lv2Player::play(const std::vector<TimedEvent>& events, std::int64_t 
                             const BlockSink& sink,
                             const std::function<void(std::int64_t)>& progress)
 {
-    RenderStats stats;
     std::vector<const float*> channels;
     for (const std::uint32_t output : audioOutputs)
         channels.push_back(outputBuffers[output].data());
     lilv_instance_activate(instance);
-    std::size_t next = 0;
-    for (std::int64_t start = 0; start < totalFrames; start += blockSize)
-    {
-        const std::int64_t end = std::min<std::int64_t>(start + blockSize, totalFrames);
-        stats.eventsSent += writeSequence(events, next, start, end);
-        for (std::vector<std::uint64_t>& output : atomOutputs)
-        {
-            auto* atom = reinterpret_cast<LV2_Atom*>(output.data());
-            atom->type = 0;
-            atom->size = static_cast<std::uint32_t>(kAtomOutputBytes - sizeof(LV2_Atom));
-        }
-        const auto frames = static_cast<std::uint32_t>(end - start);
-        lilv_instance_run(instance, frames);
-        sink(RenderedBlock{start, static_cast<VstInt32>(frames), channels.data(),
-                           static_cast<int>(channels.size())});
-        ++stats.blocks;
-        if (progress)
-            progress(end);
-    }
+    const RenderStats stats =
+        playFixedBlocks(events, totalFrames, blockSize, channels, sink, progress,
+                        [this](const FixedBlock& block) { return renderBlock(block); });
     lilv_instance_deactivate(instance);
     return stats;
 }

@@ -3,6 +3,7 @@
 // inputs at their defaults, and MIDI sent into its first atom input that takes MIDI events.
 #pragma once
 
+#include "tools/render/formats/FixedBlocks.h"
 #include "tools/render/formats/Player.h"
 
 #include <lilv/lilv.h>
@@ -48,9 +49,10 @@ private:
     const LilvPlugin* find(const std::string& where);
     void checkFeatures();
     void connectPorts();
-    // The block's events, frames [start, end), as the MIDI input's atom sequence.
-    std::int64_t writeSequence(const std::vector<TimedEvent>& events, std::size_t& next,
-                               std::int64_t start, std::int64_t end);
+    // The block's events as the MIDI input's atom sequence; returns how many.
+    std::int64_t writeSequence(const FixedBlock& block);
+    // One run() call; returns the events sent.
+    std::int64_t renderBlock(const FixedBlock& block);
     LV2_URID mapped(const char* uri);
     LilvNode* node(const char* uri);
 

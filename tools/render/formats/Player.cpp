@@ -2,6 +2,7 @@
 
 #include "tools/render/formats/ClapPlayer.h"
 #include "tools/render/formats/Lv2Player.h"
+#include "tools/render/formats/PluginPaths.h"
 #include "tools/render/formats/Vst2Player.h"
 #include "tools/render/formats/Vst3Player.h"
 
@@ -15,14 +16,6 @@ bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// "Quelbor.lv2/" names the bundle as well as "Quelbor.lv2".
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "tools/render/formats/PluginList.h"
 
 #include "tools/render/formats/Lv2Player.h"
+#include "tools/render/formats/PluginPaths.h"
 
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
@@ -28,24 +29,10 @@ const FileFormat kFileFormats[] = {
     {PluginFormat::Vst3, "VST3_PATH", ".vst3", "lib/vst3", ".vst3"},
 };
 
-std::vector<std::string> split(const std::string& list)
-{
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (std::size_t colon = 0; colon != std::string::npos; start = colon + 1)
-    {
-        colon = list.find(':', start);
-        const std::string item = list.substr(start, colon - start);
-        if (!item.empty())
-            items.push_back(item);
-    }
-    return items;
-}
-
 std::vector<std::string> foldersOf(const FileFormat& format)
 {
     if (const char* path = std::getenv(format.pathVariable))
-        return split(path);
+        return searchPathFolders(path);
     std::vector<std::string> folders;
     if (const char* home = std::getenv("HOME"))
         folders.push_back(std::string(home) + "/" + format.homeFolder);
@@ -74,13 +61,6 @@ void addFilesBelow(const fs::path& folder, const FileFormat& format,
     }
 }
 
-std::string withoutTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 void addLv2Instruments(std::vector<ListedPlugin>& plugins)
 {
     LilvWorld* world = lilv_world_new();
@@ -96,7 +76,7 @@ void addLv2Instruments(std::vector<ListedPlugin>& plugins)
         char* bundle =
             lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), nullptr);
         plugins.push_back({PluginFormat::Lv2, name != nullptr ? lilv_node_as_string(name) : "",
-                           bundle != nullptr ? withoutTrailingSlash(bundle) : ""});
+                           bundle != nullptr ? withoutTrailingSlashes(bundle) : ""});
         lilv_free(bundle);
         lilv_node_free(name);
     }

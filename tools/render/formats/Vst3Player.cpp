@@ -65,8 +65,6 @@ RenderStats Vst3Player::play(const std::vector<TimedEvent>& events, std::int64_t
                              const BlockSink& sink,
                              const std::function<void(std::int64_t)>& progress)
 {
-    RenderStats stats;
-    const float* channels[] = {left.data(), right.data()};
     try
     {
         plugin->start(sampleRate, blockSize);
@@ -76,24 +74,23 @@ RenderStats Vst3Player::play(const std::vector<TimedEvent>& events, std::int64_t
         throw std::runtime_error(path + ": " + error.what());
     }
     Vst3EventList list;
-    std::size_t next = 0;
-    for (std::int64_t start = 0; start < totalFrames; start += blockSize)
-    {
-        const std::int64_t end = std::min<std::int64_t>(start + blockSize, totalFrames);
-        list.clear();
-        for (; next < events.size() && events[next].frame < end; ++next, ++stats.eventsSent)
-            list.addMidi(
-                static_cast<vst3::int32>(std::max<std::int64_t>(events[next].frame - start, 0)),
-                events[next].bytes);
-        const auto frames = static_cast<vst3::int32>(end - start);
-        if (plugin->process(frames, left.data(), right.data(), &list) != vst3::kResultOk)
-            throw std::runtime_error(path + ": the VST3 plug-in's process failed at frame " +
-                                     std::to_string(start));
-        sink(RenderedBlock{start, frames, channels, 2});
-        ++stats.blocks;
-        if (progress)
-            progress(end);
-    }
+    const RenderStats stats = playFixedBlocks(
+        events, totalFrames, blockSize, {left.data(), right.data()}, sink, progress,
+        [this, &list](const FixedBlock& block) { return renderBlock(block, list); });
     plugin->stop();
     return stats;
+}
+
+std::int64_t Vst3Player::renderBlock(const FixedBlock& block, Vst3EventList& list)
+{
+    list.clear();
+    for (const TimedEvent* event = block.firstEvent; event != block.endEvent; ++event)
+        list.addMidi(
+            static_cast<vst3::int32>(std::max<std::int64_t>(event->frame - block.start, 0)),
+            event->bytes);
+    if (plugin->process(static_cast<vst3::int32>(block.frames), left.data(), right.data(), &list) !=
+        vst3::kResultOk)
+        throw std::runtime_error(path + ": the VST3 plug-in's process failed at frame " +
+                                 std::to_string(block.start));
+    return block.endEvent - block.firstEvent;
 }

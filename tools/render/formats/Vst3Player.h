@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/Vst3Host.h"
+#include "tools/render/formats/FixedBlocks.h"
 #include "tools/render/formats/Player.h"
 
 #include <memory>
@@ -25,6 +26,9 @@ public:
                      const std::function<void(std::int64_t)>& progress) override;
 
 private:
+    // One process() call, the block's events in `list`; returns how many were sent.
+    std::int64_t renderBlock(const FixedBlock& block, Vst3EventList& list);
+
     std::string path;
     float sampleRate;
     int blockSize;
