@@ -36,12 +36,13 @@ void ProgressBar::update(std::int64_t framesDone)
         return;
     const auto filled = static_cast<int>(framesDone * kBarWidth / totalFrames);
     const auto percent = static_cast<int>(framesDone * 100 / totalFrames);
+    // Before the line is drawn, so that an interrupt that comes once it shows always ends it.
+    if (!drawn)
+        endLineOnInterrupt(true);
     std::fprintf(stderr, "\r[%s%s] %3d%%",
                  std::string(static_cast<std::size_t>(filled), '#').c_str(),
                  std::string(static_cast<std::size_t>(kBarWidth - filled), ' ').c_str(), percent);
     std::fflush(stderr);
-    if (!drawn)
-        endLineOnInterrupt(true);
     drawn = true;
     lastDrawn = now;
 }
