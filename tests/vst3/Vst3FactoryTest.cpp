@@ -13,14 +13,6 @@ using namespace vst3;
 
 namespace
 {
-std::string utf8Of(const char16* text)
-{
-    std::string narrow;
-    for (; *text != 0; ++text)
-        narrow += static_cast<char>(*text);
-    return narrow;
-}
-
 bool isClassId(const char* cid)
 {
     return sameUid(cid, quelbor_vst3::uidFromHex(QUELBOR_VST3_CLASS_ID));

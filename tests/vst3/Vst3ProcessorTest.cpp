@@ -8,24 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace vst3;
 
 namespace
 {
 constexpr int32 kFrames = 512;
-
-std::string utf8Of(const char16* text)
-{
-    std::string narrow;
-    for (; *text != 0; ++text)
-        narrow += static_cast<char>(*text);
-    return narrow;
-}
 
 struct BusCase
 {
