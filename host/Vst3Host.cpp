@@ -1,6 +1,7 @@
 #include "host/Vst3Host.h"
 
 #include "host/HostError.h"
+#include "midi/PackedMidiMsg.h"
 
 #include <cstring>
 
@@ -24,10 +25,6 @@ constexpr const char* kExitName = "ModuleExit";
 #endif
 using ExitProc = bool (*)();
 
-constexpr unsigned char kNoteOffStatus = 0x80;
-constexpr unsigned char kNoteOnStatus = 0x90;
-constexpr unsigned char kPolyPressureStatus = 0xA0;
-constexpr unsigned char kSysexStatus = 0xF0;
 constexpr float kDataSteps = 127.0f;
 
 void require(bool done, const std::string& what)
@@ -114,25 +111,25 @@ void Vst3EventList::addMidi(int32 sampleOffset, const std::vector<unsigned char>
     event.sampleOffset = sampleOffset;
     event.flags = Event::kIsLive;
     const unsigned char status = bytes.empty() ? 0 : bytes[0];
-    const auto channel = static_cast<int16>(status & 0x0F);
+    const auto channel = static_cast<int16>(status & kMidiChannelMask);
     const auto key = static_cast<int16>(bytes.size() > 1 ? bytes[1] : 0);
     const unsigned char value = bytes.size() > 2 ? bytes[2] : 0;
-    switch (status & 0xF0)
+    switch (status & kMidiTypeMask)
     {
-    case kNoteOnStatus:
+    case kMidiNoteOn:
         event.type = Event::kNoteOnEvent;
         event.noteOn = {channel, key, 0.0f, unitOf(value), 0, -1};
         break;
-    case kNoteOffStatus:
+    case kMidiNoteOff:
         event.type = Event::kNoteOffEvent;
         event.noteOff = {channel, key, unitOf(value), -1, 0.0f};
         break;
-    case kPolyPressureStatus:
+    case kMidiPolyPressure:
         event.type = Event::kPolyPressureEvent;
         event.polyPressure = {channel, key, unitOf(value), -1};
         break;
     default:
-        if (status == kSysexStatus)
+        if (status == kMidiSysexStart)
         {
             dumps.push_back(bytes);
             event.type = Event::kDataEvent;
