@@ -12,7 +12,6 @@ namespace
 // Hosts give the rate at setupProcessing; until then the instrument runs at the rate its pitch is
 // computed for.
 constexpr float kFirstSampleRate = 44100.0f;
-constexpr int32 kEventBusChannels = 16; // the MIDI channels a note event may name
 constexpr int32 kOutputChannels = 2;
 
 bool isOutputBus(MediaType type, BusDirection dir, int32 index)
@@ -145,7 +144,7 @@ tresult Vst3Instrument::getBusInfo(MediaType type, BusDirection dir, int32 index
     }
     else if (isEventBus(type, dir, index))
     {
-        bus.channelCount = kEventBusChannels;
+        bus.channelCount = kMidiChannels; // the channels a note event may name
         copyText(bus.name, "Notes");
     }
     else

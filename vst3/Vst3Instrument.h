@@ -7,7 +7,8 @@
 // bridge's, as every format's wrapper does.
 //
 // Reference counting: made with one reference, which createInstance hands to the host; freed when
-// the last is released. initialize and terminate may come once for the component and once again
+// the last is released, by a delete of this very class, which is final since the interfaces have
+// no virtual destructor. initialize and terminate may come once for the component and once again
 // for the controller, on this same object: they are counted, and only the last terminate lets go
 // of what the host gave.
 //
@@ -23,11 +24,11 @@
 
 #include <atomic>
 
-class Vst3Instrument : public CHeapObject,
-                       public vst3::IComponent,
-                       public vst3::IAudioProcessor,
-                       public vst3::IProcessContextRequirements,
-                       public vst3::IEditController
+class Vst3Instrument final : public CHeapObject,
+                             public vst3::IComponent,
+                             public vst3::IAudioProcessor,
+                             public vst3::IProcessContextRequirements,
+                             public vst3::IEditController
 {
 public:
     // A new instance, inactive, holding one reference; null when no memory is left.

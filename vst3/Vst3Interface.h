@@ -36,7 +36,6 @@ using BusDirection = int32;
 using BusType = int32;
 using IoMode = int32;
 using UnitID = int32;
-using CtrlNumber = int16;
 
 // Windows numbers its results and orders its ids as COM does; Linux and macOS do neither.
 #if defined(_WIN32)
@@ -580,9 +579,8 @@ constexpr Uid kIUnitInfo = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C
 constexpr Uid kIPlugView = makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
 constexpr Uid kIAudioPresentationLatency = makeUid(0x309ECE78, 0xEB7D4FAE, 0x8B2225D9, 0x09FD08B6);
 
-// Category strings the factory reports.
+// The category a factory lists an audio module's class under, as it lists Quelbor's.
 constexpr const char* kVstAudioEffectClass = "Audio Module Class";
-constexpr const char* kVstComponentControllerClass = "Component Controller Class";
 
 // -------------------------------------------------------------------------------------------
 // The byte order of ids, on the example of IComponent, as Linux and Windows store it.
