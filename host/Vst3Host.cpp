@@ -43,22 +43,6 @@ float unitOf(unsigned char dataByte)
 {
     return static_cast<float>(dataByte) / kDataSteps;
 }
-
-// The first class of the factory's list that is an audio module.
-void findAudioModuleClass(IPluginFactory* factory, TUID cid)
-{
-    for (int32 i = 0; i < factory->countClasses(); ++i)
-    {
-        PClassInfo info{};
-        if (factory->getClassInfo(i, &info) == kResultOk &&
-            std::strcmp(info.category, kVstAudioEffectClass) == 0)
-        {
-            std::memcpy(cid, info.cid, sizeof info.cid);
-            return;
-        }
-    }
-    throw HostError("the factory lists no audio module class");
-}
 } // namespace
 
 std::string vst3BinaryPath(const std::string& bundle)
@@ -70,6 +54,18 @@ std::string vst3BinaryPath(const std::string& bundle)
     uname(&system);
     return bundle + "/Contents/" + system.machine + "-linux/" + bundleStem(bundle) + ".so";
 #endif
+}
+
+PClassInfo audioModuleClass(IPluginFactory* factory)
+{
+    for (int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        PClassInfo info{};
+        if (factory->getClassInfo(i, &info) == kResultOk &&
+            std::strncmp(info.category, kVstAudioEffectClass, sizeof info.category) == 0)
+            return info;
+    }
+    throw HostError("the factory lists no audio module class");
 }
 
 tresult Vst3HostApplication::getName(String128 name)
@@ -188,10 +184,9 @@ Vst3Plugin::Vst3Plugin(Vst3Module& module)
 {
     try
     {
-        TUID cid;
-        findAudioModuleClass(module.factory(), cid);
-        require(module.factory()->createInstance(cid, IComponent::iid.data(), comp.out()) ==
-                        kResultOk &&
+        const PClassInfo audioModule = audioModuleClass(module.factory());
+        require(module.factory()->createInstance(audioModule.cid, IComponent::iid.data(),
+                                                 comp.out()) == kResultOk &&
                     comp,
                 "createInstance made no component");
         require(comp->initialize(&application) == kResultOk, "the component's initialize failed");

@@ -19,6 +19,10 @@
 // Contents/<machine>-linux/<stem>.so, or Contents/x86_64-win/<stem>.vst3 under Windows.
 std::string vst3BinaryPath(const std::string& bundle);
 
+// The first class of the factory's list that is an audio module. Throws HostError when it lists
+// none.
+vst3::PClassInfo audioModuleClass(vst3::IPluginFactory* factory);
+
 // A host object whose reference count is watched rather than obeyed: it lives as long as its
 // owner, and references() shows what the plug-in still holds (1 is the owner's own).
 template <typename Interface> class HostObject : public Interface

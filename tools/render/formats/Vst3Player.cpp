@@ -16,46 +16,26 @@ template <std::size_t size> std::string textOf(const char (&field)[size])
 } // namespace
 
 Vst3Player::Vst3Player(const std::string& path, float sampleRate, int blockSize)
-    : path(path), sampleRate(sampleRate), blockSize(blockSize),
-      left(static_cast<std::size_t>(blockSize)), right(static_cast<std::size_t>(blockSize))
+try : path(path), sampleRate(sampleRate), blockSize(blockSize), module(path), plugin(module),
+    left(static_cast<std::size_t>(blockSize)), right(static_cast<std::size_t>(blockSize))
 {
-    try
-    {
-        module = std::make_unique<Vst3Module>(path);
-        plugin = std::make_unique<Vst3Plugin>(*module);
-    }
-    catch (const HostError& error)
-    {
-        throw std::runtime_error(path + ": " + error.what());
-    }
 }
-
-Vst3Player::~Vst3Player()
+catch (const HostError& error)
 {
-    plugin.reset();
-    module.reset();
+    throw std::runtime_error(path + ": " + error.what());
 }
 
 std::int64_t Vst3Player::latency() const
 {
-    return plugin->processor()->getLatencySamples();
+    return plugin.processor()->getLatencySamples();
 }
 
 std::string Vst3Player::description()
 {
-    vst3::IPluginFactory* factory = module->factory();
     vst3::PFactoryInfo vendor{};
-    factory->getFactoryInfo(&vendor);
-    std::string name;
-    for (vst3::int32 index = 0; index < factory->countClasses() && name.empty(); ++index)
-    {
-        vst3::PClassInfo info{};
-        if (factory->getClassInfo(index, &info) == vst3::kResultOk &&
-            textOf(info.category) == "Audio Module Class")
-            name = textOf(info.name);
-    }
+    module.factory()->getFactoryInfo(&vendor);
     std::ostringstream lines;
-    lines << "name:        " << name << '\n'
+    lines << "name:        " << textOf(audioModuleClass(module.factory()).name) << '\n'
           << "vendor:      " << textOf(vendor.vendor) << '\n'
           << "outputs:     " << outputs() << '\n';
     return lines.str();
@@ -67,7 +47,7 @@ RenderStats Vst3Player::play(const std::vector<TimedEvent>& events, std::int64_t
 {
     try
     {
-        plugin->start(sampleRate, blockSize);
+        plugin.start(sampleRate, blockSize);
     }
     catch (const HostError& error)
     {
@@ -77,7 +57,7 @@ RenderStats Vst3Player::play(const std::vector<TimedEvent>& events, std::int64_t
     const RenderStats stats = playFixedBlocks(
         events, totalFrames, blockSize, {left.data(), right.data()}, sink, progress,
         [this, &list](const FixedBlock& block) { return renderBlock(block, list); });
-    plugin->stop();
+    plugin.stop();
     return stats;
 }
 
@@ -85,10 +65,8 @@ std::int64_t Vst3Player::renderBlock(const FixedBlock& block, Vst3EventList& lis
 {
     list.clear();
     for (const TimedEvent* event = block.firstEvent; event != block.endEvent; ++event)
-        list.addMidi(
-            static_cast<vst3::int32>(std::max<std::int64_t>(event->frame - block.start, 0)),
-            event->bytes);
-    if (plugin->process(static_cast<vst3::int32>(block.frames), left.data(), right.data(), &list) !=
+        list.addMidi(static_cast<vst3::int32>(block.offsetOf(*event)), event->bytes);
+    if (plugin.process(static_cast<vst3::int32>(block.frames), left.data(), right.data(), &list) !=
         vst3::kResultOk)
         throw std::runtime_error(path + ": the VST3 plug-in's process failed at frame " +
                                  std::to_string(block.start));

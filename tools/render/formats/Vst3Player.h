@@ -7,7 +7,7 @@
 #include "tools/render/formats/FixedBlocks.h"
 #include "tools/render/formats/Player.h"
 
-#include <memory>
+#include <string>
 #include <vector>
 
 class Vst3Player : public Player
@@ -16,7 +16,6 @@ public:
     // Throws std::runtime_error naming the path when the bundle cannot be loaded or its instance
     // refuses a step of the set-up.
     Vst3Player(const std::string& path, float sampleRate, int blockSize);
-    ~Vst3Player() override;
 
     int outputs() const override { return 2; }
     std::int64_t latency() const override;
@@ -33,8 +32,8 @@ private:
     float sampleRate;
     int blockSize;
     // Declared in the order they are needed, so that the instance goes before its module.
-    std::unique_ptr<Vst3Module> module;
-    std::unique_ptr<Vst3Plugin> plugin;
+    Vst3Module module;
+    Vst3Plugin plugin;
     std::vector<float> left;
     std::vector<float> right;
 };
