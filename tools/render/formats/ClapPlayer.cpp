@@ -90,8 +90,7 @@ std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const FixedBlock& block
     for (const TimedEvent* event = block.firstEvent; event != block.endEvent; ++event)
     {
         const std::vector<unsigned char>& bytes = event->bytes;
-        const auto time =
-            static_cast<std::uint32_t>(std::max<std::int64_t>(event->frame - block.start, 0));
+        const std::uint32_t time = block.offsetOf(*event);
         const unsigned char status = bytes.front();
         if (status >= kMidiSystem)
             continue;

@@ -4,6 +4,7 @@
 
 #include "host/OfflineRender.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -16,6 +17,13 @@ struct FixedBlock
     std::uint32_t frames;
     const TimedEvent* firstEvent;
     const TimedEvent* endEvent;
+
+    // The frame of one of the block's events, counted from the block's first; an event before
+    // the render's first frame is taken at it.
+    std::uint32_t offsetOf(const TimedEvent& event) const
+    {
+        return static_cast<std::uint32_t>(std::max<std::int64_t>(event.frame - start, 0));
+    }
 };
 
 // Renders `totalFrames` frames in blocks of `blockSize` (the last one shorter). `renderBlock`

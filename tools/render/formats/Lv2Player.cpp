@@ -262,7 +262,7 @@ std::int64_t Lv2Player::writeSequence(const FixedBlock& block)
         const std::vector<unsigned char>& message = next->bytes;
         auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<char*>(header) +
                                                         sizeof(LV2_Atom) + header->atom.size);
-        event->time.frames = std::max<std::int64_t>(next->frame - block.start, 0);
+        event->time.frames = block.offsetOf(*next);
         event->body.type = midiEvent;
         event->body.size = static_cast<std::uint32_t>(message.size());
         std::memcpy(event + 1, message.data(), message.size());
