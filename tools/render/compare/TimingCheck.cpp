@@ -1,5 +1,6 @@
 #include "tools/render/compare/TimingCheck.h"
 
+#include "midi/PackedMidiMsg.h"
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/compare/BlockComparison.h"
@@ -34,11 +35,11 @@ std::int64_t probeFrames(const RenderOptions& options)
 
 std::vector<TimedEvent> probeNote(std::int64_t frame)
 {
-    return {TimedEvent{frame, {0x90, kProbeKey, kProbeVelocity}}};
+    return {TimedEvent{frame, {kMidiNoteOn, kProbeKey, kProbeVelocity}}};
 }
 
-// The first frame at which two renders differ in value: a zero of the other sign is no sound,
-// and a sample that is not a number in both is no difference.
+// Whether two renders' frames hold the same values: a zero of the other sign is no sound, and a
+// sample that is not a number in both is no difference.
 bool sameFrame(const std::vector<float>& a, const std::vector<float>& b)
 {
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -47,7 +48,7 @@ bool sameFrame(const std::vector<float>& a, const std::vector<float>& b)
     return true;
 }
 
-// kNotHeard when they never differ.
+// The first frame at which two renders differ in value; kNotHeard when they never do.
 std::int64_t firstDifferingFrame(SeparateRender& with, SeparateRender& without, std::int64_t frames)
 {
     const auto samples = static_cast<std::size_t>(with.outputs);
