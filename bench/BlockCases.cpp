@@ -2,6 +2,7 @@
 
 #include "host/OfflineRender.h"
 #include "host/PluginLibrary.h"
+#include "midi/PackedMidiMsg.h"
 #include "vst/PluginEntry.h"
 
 #include <cstring>
@@ -12,10 +13,6 @@ namespace
 {
 // Distinct pitches over three octaves, so every sounding voice computes its own sine.
 constexpr int kChord[kMaxSoundingVoices] = {69, 57, 60, 64, 67, 72, 76, 81};
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kPolyPressure = 0xA0;
-constexpr unsigned char kControlChange = 0xB0;
-constexpr unsigned char kPitchBend = 0xE0;
 constexpr unsigned char kModulationWheel = 1;
 
 VstPluginMainProc entryOf(Boundary boundary)
@@ -31,7 +28,7 @@ std::vector<TimedEvent> noteOns(BlockCase blockCase)
 {
     std::vector<TimedEvent> events;
     for (int v = 0; v < blockCase.voices; ++v)
-        events.push_back({0, {kNoteOn, static_cast<unsigned char>(kChord[v]), 100}});
+        events.push_back({0, {kMidiNoteOn, static_cast<unsigned char>(kChord[v]), 100}});
     return events;
 }
 
@@ -46,12 +43,12 @@ std::vector<TimedEvent> blockEventsOf(BlockCase blockCase)
         const auto value = static_cast<unsigned char>(i & 0x7F);
         if (blockCase.kind == BlockEvents::pressure)
             events.push_back({offset,
-                              {kPolyPressure,
+                              {kMidiPolyPressure,
                                static_cast<unsigned char>(kChord[i % kMaxSoundingVoices]), value}});
         else if (i % 2 == 0)
-            events.push_back({offset, {kControlChange, kModulationWheel, value}});
+            events.push_back({offset, {kMidiControlChange, kModulationWheel, value}});
         else
-            events.push_back({offset, {kPitchBend, value, 0x40}});
+            events.push_back({offset, {kMidiPitchBend, value, 0x40}});
     }
     return events;
 }

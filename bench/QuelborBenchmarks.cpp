@@ -1,8 +1,8 @@
 // Time per 512-frame block: the plug-in through its module and linked in, against the bare
 // loop with the same sounding voices, and the LV2 build's run() and the CLAP build's process()
-// against the module. The ratios are
-// printed after the runs; instruction counts, which do not move with machine load, come from
-// instruction-ratios.sh.
+// against the module. The ratios are printed after the runs; instruction counts, which do not
+// move with machine load, come from instruction-ratios.sh, which counts the VST3 build's
+// process() too.
 #include "bench/BlockCases.h"
 
 #include <benchmark/benchmark.h>
