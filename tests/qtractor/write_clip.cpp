@@ -5,14 +5,15 @@
 // events keep the generator's order: the table's order, each note's note-on before its note-off.
 // Usage: write_clip <quelbor_test_notes.lua> <clip.mid> <ticks per beat> <beats per minute>
 
+#include "midi/PackedMidiMsg.h"
 #include "tests/ardour/TestNotes.h"
+#include "tests/support/MidiFileBytes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <string>
 #include <vector>
 
 namespace
@@ -21,7 +22,7 @@ namespace
 constexpr long kFramesPerMinute = 44100L * 60;
 constexpr long kMicrosecondsPerMinute = 60L * 1000 * 1000;
 constexpr long kSessionFrames = 6 * 44100; // the clip's length: the checked 6 s
-constexpr uint8_t kNoteOn = 0x90, kNoteOff = 0x80, kVelocity = 100;
+constexpr uint8_t kVelocity = 100;
 
 struct Event
 {
@@ -38,8 +39,8 @@ std::vector<Event> eventsInOrder(const std::vector<TestNote>& notes)
     for (const TestNote& note : notes)
     {
         const auto number = static_cast<uint8_t>(note.number);
-        events.push_back({note.first, events.size(), kNoteOn, number, kVelocity});
-        events.push_back({note.end, events.size(), kNoteOff, number, 0});
+        events.push_back({note.first, events.size(), kMidiNoteOn, number, kVelocity});
+        events.push_back({note.end, events.size(), kMidiNoteOff, number, 0});
     }
     std::sort(events.begin(), events.end(),
               [](const Event& a, const Event& b)
@@ -47,52 +48,22 @@ std::vector<Event> eventsInOrder(const std::vector<TestNote>& notes)
     return events;
 }
 
-void appendBigEndian(std::string& bytes, uint32_t value, int size)
+// One track, format 0: the tempo, the events at their frames, then the end of the track at the
+// clip's end.
+Bytes midiFileOf(const std::vector<Event>& events, std::uint32_t microsecondsPerBeat,
+                 int ticksPerBeat)
 {
-    for (int shift = 8 * (size - 1); shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<char>(value >> shift & 0xff));
-}
-
-// A delta time as MIDI writes it: seven bits a byte, most significant first, each byte but the
-// last with its top bit set.
-void appendVariableLength(std::string& bytes, uint32_t value)
-{
-    std::string reversed(1, static_cast<char>(value & 0x7f));
-    while (value >>= 7)
-        reversed.push_back(static_cast<char>(0x80 | (value & 0x7f)));
-    bytes.append(reversed.rbegin(), reversed.rend());
-}
-
-std::string trackOf(const std::vector<Event>& events, uint32_t microsecondsPerBeat)
-{
-    std::string track;
-    appendVariableLength(track, 0);
-    track += "\xff\x51\x03"; // set tempo
-    appendBigEndian(track, microsecondsPerBeat, 3);
+    TrackBytes track;
+    track.tempo(0, microsecondsPerBeat);
     long previous = 0;
     for (const Event& event : events)
     {
-        appendVariableLength(track, static_cast<uint32_t>(event.frame - previous));
-        track.push_back(static_cast<char>(event.status));
-        track.push_back(static_cast<char>(event.note));
-        track.push_back(static_cast<char>(event.velocity));
+        track.event(static_cast<std::uint32_t>(event.frame - previous),
+                    {event.status, event.note, event.velocity});
         previous = event.frame;
     }
-    appendVariableLength(track, static_cast<uint32_t>(std::max(kSessionFrames - previous, 0L)));
-    track += std::string("\xff\x2f\x00", 3); // end of track
-    return track;
-}
-
-std::string midiFile(const std::string& track, uint16_t ticksPerBeat)
-{
-    std::string file = "MThd";
-    appendBigEndian(file, 6, 4);
-    appendBigEndian(file, 0, 2); // format 0: one track
-    appendBigEndian(file, 1, 2);
-    appendBigEndian(file, ticksPerBeat, 2);
-    file += "MTrk";
-    appendBigEndian(file, static_cast<uint32_t>(track.size()), 4);
-    return file + track;
+    track.endOfTrack(static_cast<std::uint32_t>(std::max(kSessionFrames - previous, 0L)));
+    return midiFile(0, ticksPerBeat, {track});
 }
 
 } // namespace
@@ -122,10 +93,12 @@ int main(int argc, char** argv)
     const std::vector<TestNote> notes = readTestNotes(argv[1]);
     if (notes.empty())
         return 1;
-    const std::string track = trackOf(
-        eventsInOrder(notes), static_cast<uint32_t>(kMicrosecondsPerMinute / beatsPerMinute));
+    const Bytes clip = midiFileOf(
+        eventsInOrder(notes), static_cast<std::uint32_t>(kMicrosecondsPerMinute / beatsPerMinute),
+        static_cast<int>(ticksPerBeat));
     std::ofstream out(argv[2], std::ios::binary);
-    out << midiFile(track, static_cast<uint16_t>(ticksPerBeat));
+    out.write(reinterpret_cast<const char*>(clip.data()),
+              static_cast<std::streamsize>(clip.size()));
     out.close();
     if (!out)
     {

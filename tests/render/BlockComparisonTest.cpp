@@ -3,9 +3,9 @@
 // fault first shows, and named by its kind; a plug-in that writes to stdout and stderr, or
 // aborts, leaves the report readable.
 #include "BusyFile.h"
-#include "MidiFileBytes.h"
 #include "ToolRun.h"
 #include "midi/PackedMidiMsg.h"
+#include "tests/support/MidiFileBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

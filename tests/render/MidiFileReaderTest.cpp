@@ -1,5 +1,5 @@
 #include "tools/render/midifile/MidiFileReader.h"
-#include "MidiFileBytes.h"
+#include "tests/support/MidiFileBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // quelbor-render given bad input: one line on stderr naming the file and the problem, the exit
 // code of its kind, and no output file left behind.
-#include "MidiFileBytes.h"
 #include "ToolRun.h"
+#include "tests/support/MidiFileBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // quelbor-render and the files a user names: it writes what it was asked to write, the way cp
 // and sox would, and nothing else: never over its input, never replacing a device, a FIFO or a
 // symbolic link, and "-" for the standard streams.
-#include "MidiFileBytes.h"
 #include "ToolRun.h"
 #include "WavRead.h"
+#include "tests/support/MidiFileBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // found by default: where notes land, what the WAV holds, what is printed.
 #include "BusyFile.h"
 #include "InstrumentModel.h"
-#include "MidiFileBytes.h"
 #include "ToolRun.h"
 #include "WavRead.h"
 #include "midi/PackedMidiMsg.h"
 #include "synth/Quelbor.h"
+#include "tests/support/MidiFileBytes.h"
 
 #include <sndfile.h>
 

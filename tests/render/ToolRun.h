@@ -2,7 +2,7 @@
 // it printed.
 #pragma once
 
-#include "MidiFileBytes.h"
+#include "tests/support/MidiFileBytes.h"
 
 #include <string>
 #include <sys/types.h>

@@ -1,4 +1,4 @@
-#include "MidiFileBytes.h"
+#include "tests/support/MidiFileBytes.h"
 
 Bytes variableLength(std::uint32_t value)
 {
