@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Ardour, a VST 2.4 and LV2 host we did not write, scans the built Quelbor, plays notes through it
-# in a headless session and exports the result, which check_export then measures: the VST module
-# first, then the LV2 bundle, then the VST3 bundle. (The files differ: a voice's phase counts every frame the host
-# rendered before the note, and Ardour runs each format for its own number of frames first.)
+# Ardour, a VST 2.4, LV2 and VST3 host we did not write, scans the built Quelbor, plays notes
+# through it in a headless session and exports the result, which check_export then measures: the
+# VST module first, then the LV2 bundle, then the VST3 bundle. (The files differ: a voice's phase
+# counts every frame the host rendered before the note, and Ardour runs each format for its own
+# number of frames first.)
 # Usage: run_ardour_test.sh <Quelbor.so> <Quelbor.lv2> <LV2 core bundle> <check_export>
 #            <work folder> <ardour7-lua> <ardour-vst-scanner>
 #            <Quelbor.vst3> <ardour-vst3-scanner> <VST3 class id, 32 hex digits>
@@ -60,18 +61,21 @@ export HOME=$work/home TMPDIR=$work/tmp
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 # Plug-in folders of the test's own: Ardour finds the built plug-ins and no installed copy. LV2's
 # core description names the plug-in classes, Instrument among them.
-export LXVST_PATH=$work/vst LV2_PATH=$work/lv2
+export LXVST_PATH=$work/vst LV2_PATH=$work/lv2 VST3_PATH=$work/vst3
 mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export"
 cp "$here/quelbor_test_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 cp "$here/float_wav.preset" "$XDG_CONFIG_HOME/ardour7/export/"
 export_preset=$(sed -n 's/.*<ExportPreset id="\([^"]*\)".*/\1/p' "$here/float_wav.preset")
 
 # Ardour ignores a scan cache written in the same second as the plug-in file, so the private
-# copy is dated a minute back.
+# copies of the VST module and the VST3 bundle are dated a minute back.
 cp "$module" "$work/vst/Quelbor.so"
 touch -d '1 minute ago' "$work/vst/Quelbor.so"
 cp -r "$bundle" "$work/lv2/Quelbor.lv2"
 ln -s "$lv2_core" "$work/lv2/core.lv2"
+mkdir -p "$VST3_PATH"
+cp -r "$vst3_bundle" "$VST3_PATH/Quelbor.vst3"
+find "$VST3_PATH/Quelbor.vst3" -exec touch -d '1 minute ago' {} +
 
 four_char_code() {
     local code=0 i
@@ -88,8 +92,8 @@ expect_scanned() {
 
 scan() {
     echo "== Scan: $(basename "$vst_scanner")"
-    LD_LIBRARY_PATH=$(dirname "$vst_scanner") timeout 60s "$vst_scanner" -f "$work/vst/Quelbor.so" ||
-        fail "the scanner could not load Quelbor.so"
+    LD_LIBRARY_PATH=$(dirname "$vst_scanner") timeout 60s "$vst_scanner" -f \
+        "$work/vst/Quelbor.so" || fail "the scanner could not load Quelbor.so"
     scanned=$(cat "$XDG_CACHE_HOME"/ardour7/vst/*.v2i) || fail "the scanner wrote no cache"
     echo "$scanned"
     expect_scanned name Quelbor
@@ -98,6 +102,21 @@ scan() {
     expect_scanned is_instrument 1
     expect_scanned n_midi_inputs 1
     expect_scanned n_outputs 2
+}
+
+# Ardour's VST3 scanner indexes the bundle into the cache Ardour's plug-in list is read from.
+scan_vst3() {
+    echo "== Scan: $(basename "$vst3_scanner")"
+    LD_LIBRARY_PATH=$(dirname "$vst3_scanner") timeout 60s "$vst3_scanner" -f \
+        "$VST3_PATH/Quelbor.vst3" || fail "the VST3 scanner could not load Quelbor.vst3"
+    scanned=$(cat "$XDG_CACHE_HOME"/ardour7/vst/*.v3i) || fail "the VST3 scanner wrote no cache"
+    echo "$scanned"
+    expect_scanned uid "$vst3_class_id"
+    expect_scanned name Quelbor
+    expect_scanned category "Instrument|Synth"
+    expect_scanned n_inputs 0
+    expect_scanned n_outputs 2
+    expect_scanned n_midi_inputs 1
 }
 
 # Plays the plug-in of `format` (LXVST, LV2 or VST3) into $work/export-<format>/quelbor.wav,
@@ -138,34 +157,13 @@ report_retries() {
 }
 trap report_retries EXIT
 
-# What Ardour's plug-in list says of the LV2 build, which Ardour reads through lilv: what the
-# scanner's cache says of the VST module.
+# What Ardour's plug-in list, in the log of the last run, says of the plug-in of `format`: an
+# instrument of `unique_id` and `category` with one MIDI input and two audio outputs, as the
+# scanners' caches say of the VST module and the VST3 bundle.
+#   expect_listed format unique_id category
 expect_listed() {
-    grep -q "^listed: name=Quelbor unique_id=$1 category=Instrument Plugin is_instrument=true" \
-        "$log" || fail "Ardour lists the LV2 build otherwise"
-    grep -q "^listed: .* midi_inputs=1 audio_inputs=0 audio_outputs=2$" "$log" ||
-        fail "Ardour lists the LV2 build with other ports"
-}
-
-# The VST3 bundle, in a VST3 path of its own, dated back as the VST module is.
-export VST3_PATH=$work/vst3
-mkdir -p "$VST3_PATH"
-cp -r "$vst3_bundle" "$VST3_PATH/Quelbor.vst3"
-find "$VST3_PATH/Quelbor.vst3" -exec touch -d '1 minute ago' {} +
-
-# Ardour's VST3 scanner indexes the bundle into the cache Ardour's plug-in list is read from.
-scan_vst3() {
-    echo "== Scan: $(basename "$vst3_scanner")"
-    LD_LIBRARY_PATH=$(dirname "$vst3_scanner") timeout 60s "$vst3_scanner" -f \
-        "$VST3_PATH/Quelbor.vst3" || fail "the VST3 scanner could not load Quelbor.vst3"
-    scanned=$(cat "$XDG_CACHE_HOME"/ardour7/vst/*.v3i) || fail "the VST3 scanner wrote no cache"
-    echo "$scanned"
-    expect_scanned uid "$vst3_class_id"
-    expect_scanned name Quelbor
-    expect_scanned category "Instrument|Synth"
-    expect_scanned n_inputs 0
-    expect_scanned n_outputs 2
-    expect_scanned n_midi_inputs 1
+    grep -qxF "listed: name=Quelbor unique_id=$2 category=$3 is_instrument=true midi_inputs=1 \
+audio_inputs=0 audio_outputs=2" "$log" || fail "Ardour lists the $1 build otherwise"
 }
 
 scan
@@ -174,12 +172,11 @@ echo "== Check the file exported through the VST module"
 "$checker" "$here/quelbor_test_notes.lua" "$work/export-LXVST/quelbor.wav"
 play_and_export LV2
 # The URI is the one the bundle's manifest names.
-expect_listed "$(sed -n 's/^<\(.*\)>$/\1/p' "$bundle/manifest.ttl")"
+expect_listed LV2 "$(sed -n 's/^<\(.*\)>$/\1/p' "$bundle/manifest.ttl")" "Instrument Plugin"
 echo "== Check the file exported through the LV2 build"
 "$checker" "$here/quelbor_test_notes.lua" "$work/export-LV2/quelbor.wav"
 scan_vst3
 play_and_export VST3
-grep -q "^listed: name=Quelbor unique_id=$vst3_class_id category=Instrument|Synth is_instrument=true midi_inputs=1 audio_inputs=0 audio_outputs=2$" "$log" ||
-    fail "Ardour lists the VST3 build otherwise"
+expect_listed VST3 "$vst3_class_id" "Instrument|Synth"
 echo "== Check the file exported through the VST3 build"
 "$checker" "$here/quelbor_test_notes.lua" "$work/export-VST3/quelbor.wav"

@@ -301,7 +301,8 @@ session_open() {
 # True once the recorder waits for the transport; fails if it ended instead.
 recorder_waiting() {
     grep -q 'Waiting for JackTransportRolling' "$capture_log" && return 0
-    kill -0 "$capture_pid" 2>/dev/null || fail "jack_capture ended at start-up: $(cat "$capture_log")"
+    kill -0 "$capture_pid" 2>/dev/null ||
+        fail "jack_capture ended at start-up: $(cat "$capture_log")"
     return 1
 }
 
@@ -314,8 +315,8 @@ recording_complete() {
     return 1
 }
 
-# Qtractor ended, with status `status`, before the recording was complete: returns if the run
-# may be retried, fails otherwise.
+# Qtractor ended before the recording was complete: its status is kept in `qtractor_status` and
+# the run's other processes are ended; returns if the run may be retried, fails otherwise.
 crashed_before_recording() {
     local log=$1 status=0
     wait "$qtractor_pid" || status=$?
