@@ -153,14 +153,10 @@ std::int64_t framesOf(const Vst3Script& script)
     return frames;
 }
 
-RenderResult vst3Render(const Vst3Script& script, GuardedEdge edge, double sampleRate = 44100.0)
+// Every block of the script through `plugin`, started already, into buffers against guard pages
+// at `edge` that hold NaN beforehand.
+RenderResult playBlocks(Vst3Plugin& plugin, const Vst3Script& script, GuardedEdge edge)
 {
-    Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
-    std::uint32_t largest = 1;
-    for (const Vst3Block& block : script.blocks)
-        largest = std::max(largest, block.frames);
-    plugin.start(sampleRate, static_cast<int32>(largest));
     RenderResult result;
     for (const Vst3Block& block : script.blocks)
     {
@@ -179,6 +175,23 @@ RenderResult vst3Render(const Vst3Script& script, GuardedEdge edge, double sampl
         result.left.insert(result.left.end(), left.begin(), left.end());
         result.right.insert(result.right.end(), right.begin(), right.end());
     }
+    return result;
+}
+
+int32 largestBlock(const Vst3Script& script)
+{
+    std::uint32_t largest = 1;
+    for (const Vst3Block& block : script.blocks)
+        largest = std::max(largest, block.frames);
+    return static_cast<int32>(largest);
+}
+
+RenderResult vst3Render(const Vst3Script& script, GuardedEdge edge, double sampleRate = 44100.0)
+{
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    Vst3Plugin plugin(module);
+    plugin.start(sampleRate, largestBlock(script));
+    const RenderResult result = playBlocks(plugin, script, edge);
     EXPECT_EQ(plugin.close(), 0u);
     return result;
 }
@@ -229,20 +242,7 @@ TEST(Vst3Sound, ReactivatedPlaysAsANewInstance)
     held.addMidi(0, {0x90, 50, 100});
     ASSERT_EQ(plugin.process(512, left.data(), right.data(), &held), kResultOk);
     plugin.stop();
-    plugin.start(44100.0, 512);
-    RenderResult again;
-    for (const Vst3Block& block : script.blocks)
-    {
-        Vst3EventList events;
-        for (const TimedEvent& event : block.midi)
-            events.addMidi(static_cast<int32>(event.frame), event.bytes);
-        left.assign(block.frames, 0.0f);
-        right.assign(block.frames, 0.0f);
-        ASSERT_EQ(
-            plugin.process(static_cast<int32>(block.frames), left.data(), right.data(), &events),
-            kResultOk);
-        again.left.insert(again.left.end(), left.begin(), left.end());
-    }
-    EXPECT_TRUE(sameBits(again.left, fresh.left));
+    plugin.start(44100.0, largestBlock(script));
+    EXPECT_TRUE(sameBits(playBlocks(plugin, script, GuardedEdge::end).left, fresh.left));
 }
 } // namespace
