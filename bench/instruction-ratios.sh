@@ -63,14 +63,19 @@ for voices in 0 1 4 8; do
     vst3_counts+="$row"$'\n'
 done
 
-lv2_status=0
-echo "$counts" | awk -v blocks="$blocks" -v frames="$frames" -v events="$events" '
+# A goal's line for both tables: the ratio with `digits` decimals against the goal, met or
+# MISSED; a table with a goal missed ends its awk with status 1.
+verdict='
     function verdict(ratio, goal) {
-        if (ratio <= goal)
-            return sprintf("%.3f (goal <= %.2f: met)", ratio, goal)
-        missed = 1
-        return sprintf("%.3f (goal <= %.2f: MISSED)", ratio, goal)
-    }
+        if (ratio > goal)
+            missed = 1
+        return sprintf("%." digits "f (goal <= %.2f: %s)", ratio, goal,
+            ratio <= goal ? "met" : "MISSED")
+    }'
+
+goals_status=0
+echo "$counts" | awk -v blocks="$blocks" -v frames="$frames" -v events="$events" -v digits=3 \
+    "$verdict"'
     BEGIN {
         printf "Instructions per frame under callgrind, %d blocks of 512 frames\n", blocks
         print "(module: the built Quelbor.so as a host loads it; linked: the class linked in;"
@@ -112,15 +117,9 @@ echo "$counts" | awk -v blocks="$blocks" -v frames="$frames" -v events="$events"
         print "  8 voices:                           " verdict(clap[8], 1.02)
         print "  8 voices with events:               " verdict(clapbusy[8], 1.02)
         exit missed
-    }' || lv2_status=$?
+    }' || goals_status=$?
 
-echo "$vst3_counts" | awk -v frames="$frames" -v events="$events" '
-    function verdict(ratio, goal) {
-        if (ratio <= goal)
-            return sprintf("%.4f (goal <= %.2f: met)", ratio, goal)
-        missed = 1
-        return sprintf("%.4f (goal <= %.2f: MISSED)", ratio, goal)
-    }
+echo "$vst3_counts" | awk -v frames="$frames" -v events="$events" -v digits=4 "$verdict"'
     BEGIN {
         print "The VST3 build against the module (vst3: process() of the built Quelbor.vst3 through"
         printf " GetPluginFactory; +%d ev: %d poly pressure events over every block, in both)\n",
@@ -143,4 +142,4 @@ echo "$vst3_counts" | awk -v frames="$frames" -v events="$events" '
         print "  8 voices, with events:                 " verdict(busy[8], 1.02)
         exit missed
     }' || exit 1
-exit "$lv2_status"
+exit "$goals_status"
