@@ -93,7 +93,7 @@ std::string failureMessage(const std::string& text)
 
 std::string render(const RenderRequest& request, AnonymousFile& samples)
 {
-    LoadedPlugin plugin(request.pluginPath, static_cast<float>(request.sampleRate),
+    LoadedPlugin plugin(request.pluginPath, request.preset, static_cast<float>(request.sampleRate),
                         request.blockSize);
     const int outputs = plugin.outputsToRender();
     InterleavedWriter writer(samples, outputs);

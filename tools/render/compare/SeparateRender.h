@@ -17,6 +17,7 @@
 struct RenderRequest
 {
     std::string pluginPath;
+    std::string preset; // empty: none
     std::int64_t sampleRate;
     int blockSize;
     std::int64_t totalFrames;

@@ -89,9 +89,10 @@ ProbeOutcome probeOnsets(const RenderOptions& options)
         notes.push_back(probeNote(kLeadIn + offset));
 
     std::vector<RenderRequest> requests{
-        RenderRequest{plugin, options.sampleRate, kProbeBlock, frames, &silence}};
+        RenderRequest{plugin, options.preset, options.sampleRate, kProbeBlock, frames, &silence}};
     for (const std::vector<TimedEvent>& note : notes)
-        requests.push_back(RenderRequest{plugin, options.sampleRate, kProbeBlock, frames, &note});
+        requests.push_back(
+            RenderRequest{plugin, options.preset, options.sampleRate, kProbeBlock, frames, &note});
     std::vector<SeparateRender> renders = renderSeparately(requests, limitsFor(options));
 
     ProbeOutcome outcome;

@@ -7,6 +7,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +22,13 @@ namespace
 // The room each atom output has for what the plug-in writes there in one block.
 constexpr std::size_t kAtomOutputBytes = 1 << 16;
 
-// What this host offers: the URID maps, the options and the promise of bounded blocks.
-const char* const kOffered[] = {LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options,
-                                LV2_BUF_SIZE__boundedBlockLength};
+// What this host offers: the URID maps, the options, the promise of bounded blocks, the worker,
+// the default state and the paths of states.
+const char* const kOffered[] = {LV2_URID__map,        LV2_URID__unmap,
+                                LV2_OPTIONS__options, LV2_BUF_SIZE__boundedBlockLength,
+                                LV2_WORKER__schedule, LV2_STATE__loadDefaultState,
+                                LV2_STATE__mapPath,   LV2_STATE__makePath,
+                                LV2_STATE__freePath};
 
 std::string text(const LilvNode* node)
 {
@@ -93,14 +98,20 @@ Lv2Player::Lv2Player(const std::string& where, float sampleRate, int blockSize)
         featureRecords = {{LV2_URID__map, &urids.map},
                           {LV2_URID__unmap, &urids.unmap},
                           {LV2_OPTIONS__options, options.data()},
-                          {LV2_BUF_SIZE__boundedBlockLength, nullptr}};
+                          {LV2_BUF_SIZE__boundedBlockLength, nullptr},
+                          {LV2_STATE__loadDefaultState, nullptr}};
         for (const LV2_Feature& feature : featureRecords)
             features.push_back(&feature);
-        features.push_back(nullptr);
+        features.insert(features.end(), {worker.feature(), statePaths.mapPath(),
+                                         statePaths.makePath(), statePaths.freePath(), nullptr});
         instance = lilv_plugin_instantiate(plugin, sampleRate, features.data());
         if (instance == nullptr)
             throw std::runtime_error(where + ": the LV2 plug-in made no instance");
+        worker.attach(instance);
         connectPorts();
+        if (lilv_plugin_has_feature(plugin, node(LV2_STATE__loadDefaultState)))
+            restore(lilv_state_new_from_world(world, &urids.map, lilv_plugin_get_uri(plugin)),
+                    "the plug-in's default state");
     }
     catch (...)
     {
@@ -175,6 +186,75 @@ void Lv2Player::checkFeatures()
     if (!missing.empty())
         throw std::runtime_error(where + ": the LV2 plug-in requires " + missing +
                                  ", which this host does not offer");
+}
+
+void Lv2Player::applyPreset(const std::string& preset)
+{
+    LilvState* state = nullptr;
+    if (isUri(preset))
+    {
+        const LilvNode* uri = node(preset.c_str());
+        lilv_world_load_resource(world, uri);
+        state = lilv_state_new_from_world(world, &urids.map, uri);
+        if (state == nullptr)
+            throw std::runtime_error(preset + ": no LV2 preset of this URI where the plug-in was "
+                                              "found");
+    }
+    else
+    {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(preset, error))
+            throw std::runtime_error(preset + ": no such LV2 state file");
+        state = lilv_state_new_from_file(world, &urids.map, nullptr,
+                                         std::filesystem::absolute(preset).c_str());
+        if (state == nullptr)
+            throw std::runtime_error(preset + ": not an LV2 state that lilv can read");
+    }
+    restore(state, preset);
+}
+
+void Lv2Player::restore(LilvState* state, const std::string& name)
+{
+    if (state == nullptr)
+        return;
+    const LilvNode* of = lilv_state_get_plugin_uri(state);
+    if (of == nullptr || !lilv_node_equals(of, lilv_plugin_get_uri(plugin)))
+    {
+        const std::string other = text(of);
+        lilv_state_free(state);
+        throw std::runtime_error(name + ": the state is for the LV2 plug-in " +
+                                 (other.empty() ? "(not named)" : other) + ", not " +
+                                 text(lilv_plugin_get_uri(plugin)));
+    }
+    const LV2_Feature* restoreFeatures[] = {&featureRecords[0], &featureRecords[1],
+                                            &featureRecords[2], worker.feature(), nullptr};
+    lilv_state_restore(
+        state, instance,
+        [](const char* symbol, void* self, const void* value, std::uint32_t, std::uint32_t type)
+        { static_cast<Lv2Player*>(self)->setPortValue(symbol, value, type); },
+        this, 0, restoreFeatures);
+    lilv_state_free(state);
+}
+
+void Lv2Player::setPortValue(const char* symbol, const void* value, std::uint32_t type)
+{
+    LilvNode* name = lilv_new_string(world, symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, name);
+    lilv_node_free(name);
+    if (port == nullptr || value == nullptr)
+        return;
+    const std::uint32_t index = lilv_port_get_index(plugin, port);
+    if (!lilv_port_is_a(plugin, port, node(LV2_CORE__ControlPort)) ||
+        !lilv_port_is_a(plugin, port, node(LV2_CORE__InputPort)))
+        return;
+    if (type == mapped(LV2_ATOM__Float))
+        controls[index] = *static_cast<const float*>(value);
+    else if (type == mapped(LV2_ATOM__Double))
+        controls[index] = static_cast<float>(*static_cast<const double*>(value));
+    else if (type == mapped(LV2_ATOM__Int) || type == mapped(LV2_ATOM__Bool))
+        controls[index] = static_cast<float>(*static_cast<const std::int32_t*>(value));
+    else if (type == mapped(LV2_ATOM__Long))
+        controls[index] = static_cast<float>(*static_cast<const std::int64_t*>(value));
 }
 
 void Lv2Player::connectPorts()
@@ -281,7 +361,9 @@ std::int64_t Lv2Player::renderBlock(const FixedBlock& block)
         atom->type = 0;
         atom->size = static_cast<std::uint32_t>(kAtomOutputBytes - sizeof(LV2_Atom));
     }
+    worker.startRun();
     lilv_instance_run(instance, block.frames);
+    worker.finishRun();
     return sent;
 }
 

@@ -3,6 +3,8 @@
 // inputs at their defaults, and MIDI sent into its first atom input that takes MIDI events.
 #pragma once
 
+#include "host/Lv2StatePaths.h"
+#include "host/Lv2Worker.h"
 #include "tools/render/formats/FixedBlocks.h"
 #include "tools/render/formats/Player.h"
 
@@ -22,9 +24,10 @@ class Lv2Player : public Player
 {
 public:
     // `where` is a bundle folder (its only or first plug-in) or a plug-in URI, looked up in the
-    // bundles of LV2_PATH (lilv's default path when it is not set). Throws std::runtime_error
-    // naming it when it is not found, needs a feature this host does not offer, has no MIDI
-    // input or cannot be made.
+    // bundles of LV2_PATH (lilv's default path when it is not set). A plug-in that asks for
+    // state:loadDefaultState gets its default state before anything else. Throws
+    // std::runtime_error naming it when it is not found, needs a feature this host does not
+    // offer, has no MIDI input or cannot be made.
     Lv2Player(const std::string& where, float sampleRate, int blockSize);
     ~Lv2Player() override;
     Lv2Player(const Lv2Player&) = delete;
@@ -32,6 +35,10 @@ public:
 
     int outputs() const override { return static_cast<int>(audioOutputs.size()); }
     std::int64_t latency() const override;
+    // A preset's URI, looked up where the plug-in was (its bundle, or the LV2 path), or a state
+    // file (Turtle, as lilv saves one), restored through lilv: its port values and, through the
+    // plug-in's state interface, its properties.
+    void applyPreset(const std::string& preset) override;
     std::string description() override;
     RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                      const BlockSink& sink,
@@ -48,6 +55,10 @@ private:
     void release();
     const LilvPlugin* find(const std::string& where);
     void checkFeatures();
+    // Restores `state` (freed here), which must be of this plug-in; `name` is what messages call
+    // it.
+    void restore(LilvState* state, const std::string& name);
+    void setPortValue(const char* symbol, const void* value, std::uint32_t type);
     void connectPorts();
     // The block's events as the MIDI input's atom sequence; returns how many.
     std::int64_t writeSequence(const FixedBlock& block);
@@ -66,6 +77,8 @@ private:
     std::int32_t blockLengths[2];
     float rate;
     std::vector<LV2_Options_Option> options;
+    Lv2Worker worker;
+    Lv2StatePaths statePaths;
     std::vector<LV2_Feature> featureRecords;
     std::vector<const LV2_Feature*> features;
 
