@@ -23,6 +23,10 @@
 //   writes its process id to the file FAKE_INSTRUMENT_PID_FILE names;
 // - FAKE_INSTRUMENT_PRINTS_WITHOUT_END writes 64 KiB to stdout every block;
 // - FAKE_INSTRUMENT_MANY_OUTPUTS declares 98 outputs, each carrying the sound.
+// And instruments whose sound a preset sets, its level scaling every sample (1 until set):
+// - FAKE_INSTRUMENT_LEVEL_PARAMETERS has two programs of one parameter each, the level;
+// - FAKE_INSTRUMENT_LEVEL_CHUNK takes chunks: a program's or a bank's, four bytes that hold the
+//   level as a float in the machine's byte order.
 #include "FakeRecord.h"
 
 #include <cmath>
@@ -57,6 +61,13 @@ AEffect record;
 bool sounding[kKeys];
 long long framesSounded[kKeys];
 Change pending[kMostEvents];
+#if defined(FAKE_INSTRUMENT_LEVEL_PARAMETERS)
+constexpr int kPrograms = 2;
+#else
+constexpr int kPrograms = 1;
+#endif
+float levels[kPrograms];
+int program = 0;
 int pendingCount = 0;
 long long framesRendered = 0;
 [[maybe_unused]] float delayLine[kDelay];
@@ -136,11 +147,30 @@ void receive(const VstEvents& events)
         }
 }
 
+[[maybe_unused]] void setParameter(AEffect*, VstInt32 index, float value)
+{
+    if (index == 0)
+        levels[program] = value;
+}
+
+[[maybe_unused]] float getParameter(AEffect*, VstInt32 index)
+{
+    return index == 0 ? levels[program] : 0.0f;
+}
+
 VstIntPtr dispatcher(AEffect*, VstInt32 opcode, VstInt32, [[maybe_unused]] VstIntPtr value,
                      void* ptr, float)
 {
     if (opcode == effProcessEvents)
         receive(*static_cast<VstEvents*>(ptr));
+    if (opcode == effSetProgram && value >= 0 && value < kPrograms)
+        program = static_cast<int>(value);
+    if (opcode == effGetProgram)
+        return program;
+#if defined(FAKE_INSTRUMENT_LEVEL_CHUNK)
+    if (opcode == effSetChunk && value == sizeof(float))
+        std::memcpy(&levels[program], ptr, sizeof(float));
+#endif
 #if defined(FAKE_INSTRUMENT_FORKS)
     if (opcode == effOpen)
         startAProcessThatStays();
@@ -224,7 +254,8 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
         const long long absolute = framesRendered + frame;
         while (next < pendingCount && dueAt(pending[next], frame, absolute))
             apply(pending[next++]);
-        const float sample = output(static_cast<float>(gain * nextSample()), absolute);
+        const float sample =
+            levels[program] * output(static_cast<float>(gain * nextSample()), absolute);
         for (int channel = 0; channel < kOutputs; ++channel)
             outputs[channel][frame] = sample;
     }
@@ -239,8 +270,18 @@ FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
     for (int key = 0; key < kKeys; ++key)
         sounding[key] = false;
     pendingCount = 0;
+    for (float& level : levels)
+        level = 1.0f;
     record = fake::instrumentRecord(dispatcher, processReplacing, fourCharCode('F', 'k', 'I', 'n'),
                                     kOutputs);
+    record.numPrograms = kPrograms;
+#if defined(FAKE_INSTRUMENT_LEVEL_PARAMETERS)
+    record.numParams = 1;
+    record.setParameter = setParameter;
+    record.getParameter = getParameter;
+#elif defined(FAKE_INSTRUMENT_LEVEL_CHUNK)
+    record.flags |= effFlagsProgramChunks;
+#endif
 #if defined(FAKE_INSTRUMENT_DECLARED_DELAY)
     record.initialDelay = kDelay;
 #endif

@@ -75,7 +75,15 @@ std::int64_t ClapPlayer::latency() const
 
 void ClapPlayer::applyPreset(const std::string& preset)
 {
-    const std::vector<unsigned char> bytes = readPresetFile(preset);
+    std::vector<unsigned char> bytes;
+    try
+    {
+        bytes = readPresetFile(preset);
+    }
+    catch (const std::runtime_error& error)
+    {
+        throw std::runtime_error(preset + ": " + error.what());
+    }
     const auto* state = instance->extension<clap_plugin_state>(CLAP_EXT_STATE);
     if (state == nullptr)
         throw std::runtime_error(preset + ": the CLAP plug-in has no state extension (" +

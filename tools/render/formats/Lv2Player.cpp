@@ -222,9 +222,10 @@ void Lv2Player::restore(LilvState* state, const std::string& name)
     {
         const std::string other = text(of);
         lilv_state_free(state);
-        throw std::runtime_error(name + ": the state is for the LV2 plug-in " +
-                                 (other.empty() ? "(not named)" : other) + ", not " +
-                                 text(lilv_plugin_get_uri(plugin)));
+        throw std::runtime_error(
+            name + (other.empty() ? ": the state names no plug-in it applies to (lv2:appliesTo)"
+                                  : ": the state is for the LV2 plug-in " + other + ", not " +
+                                        text(lilv_plugin_get_uri(plugin))));
     }
     const LV2_Feature* restoreFeatures[] = {&featureRecords[0], &featureRecords[1],
                                             &featureRecords[2], worker.feature(), nullptr};

@@ -11,7 +11,7 @@ std::vector<unsigned char> readPresetFile(const std::string& path)
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                &std::fclose);
     if (!file)
-        throw std::runtime_error(path + ": cannot open the preset: " + std::strerror(errno));
+        throw std::runtime_error(std::string("cannot open the preset: ") + std::strerror(errno));
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];
     std::size_t count = 0;
@@ -19,9 +19,9 @@ std::vector<unsigned char> readPresetFile(const std::string& path)
     {
         bytes.insert(bytes.end(), buffer, buffer + count);
         if (bytes.size() > kLargestPresetFile)
-            throw std::runtime_error(path + ": the preset is larger than 1 GiB; not read further");
+            throw std::runtime_error("the preset is larger than 1 GiB; not read further");
     }
     if (std::ferror(file.get()))
-        throw std::runtime_error(path + ": cannot read the preset: " + std::strerror(errno));
+        throw std::runtime_error(std::string("cannot read the preset: ") + std::strerror(errno));
     return bytes;
 }

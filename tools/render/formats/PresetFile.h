@@ -9,6 +9,6 @@
 // Far more than any instrument's state; a larger file is refused before it fills the memory.
 constexpr std::size_t kLargestPresetFile = std::size_t{1} << 30;
 
-// The bytes of `path`. Throws std::runtime_error, "path: why", when it cannot be read or is
-// larger than kLargestPresetFile.
+// The bytes of `path`. Throws std::runtime_error saying why when it cannot be read or is larger
+// than kLargestPresetFile.
 std::vector<unsigned char> readPresetFile(const std::string& path);
