@@ -65,6 +65,7 @@ Bytes text(const std::string& characters)
     return Bytes(characters.begin(), characters.end());
 }
 
+const std::string kFakeClass = "FA4E57A7E000000051A7E00000000001";
 constexpr std::int32_t kFakeId = ('F' << 24) | ('k' << 16) | ('I' << 8) | 'n';
 
 // An .fxp program: "FxCk" with `parameters`, or "FPCh" with `chunk` when it is not empty.
@@ -105,7 +106,7 @@ Bytes littleEndian64(std::uint64_t value)
     return bytes;
 }
 
-// A .vstpreset of `classId` holding `component` as its component state; `listAt` moves the
+// A .vstpreset of `classId` holding `component` as its component state; `listShift` moves the
 // chunk list's offset, to damage it.
 Bytes vstPreset(const std::string& classId, const Bytes& component, std::int64_t listShift = 0)
 {
@@ -191,6 +192,13 @@ const PresetCase kPresets[] = {
     {"Vst2BankChunk", FAKE_LEVEL_CHUNK_PATH,
      file("chunk.fxb", fxBank(kFakeId, {}, 0, nativeFloat(0.25f))), 0.25f},
     {"ClapWithoutState", FAKE_STATE_CLAP_PATH, nullptr, 1.0f},
+    {"Vst3WithoutPreset", FAKE_STATE_VST3_BUNDLE, nullptr, 1.0f},
+    {"Vst3Preset", FAKE_STATE_VST3_BUNDLE,
+     file("level.vstpreset", vstPreset(kFakeClass, nativeFloat(0.5f))), 0.5f},
+    // Hexadecimal digits in either case name the same class.
+    {"Vst3PresetInLowerCase", FAKE_STATE_VST3_BUNDLE,
+     file("level.vstpreset", vstPreset("fa4e57a7e000000051a7e00000000001", nativeFloat(0.25f))),
+     0.25f},
     {"ClapState", FAKE_STATE_CLAP_PATH, file("level.state", nativeFloat(0.5f)), 0.5f},
     // The default state's level, made by the worker before the first run.
     {"Lv2DefaultState", FAKE_WORKER_LV2_BUNDLE, nullptr, 0.25f},
@@ -350,6 +358,9 @@ const BadPreset kBadPresets[] = {
      file("other.vstpreset", vstPreset("00112233445566778899AABBCCDDEEFF", {1, 2})),
      "the preset is for the class 00112233445566778899AABBCCDDEEFF, not this plug-in's " +
          kQuelborClass},
+    {"Vst3StateRefused", FAKE_STATE_VST3_BUNDLE,
+     file("short.vstpreset", vstPreset(kFakeClass, {1, 2, 3})),
+     "the VST3 plug-in's component refused the state"},
     {"Lv2StateOfAnotherPlugin", FAKE_WORKER_LV2_BUNDLE,
      file("other.ttl", text(lv2State("urn:quelbor:Quelbor", 0.5f))),
      "the state is for the LV2 plug-in urn:quelbor:Quelbor, not urn:quelbor:test:worker"},
