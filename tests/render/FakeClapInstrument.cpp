@@ -1,24 +1,21 @@
 // A CLAP instrument whose sound its state sets: a state of four bytes, the level as a float in
 // the machine's byte order, scales every sample (1 until a state is loaded); a state of any
-// other length is refused. It takes MIDI on one note port and plays, for every sounding key, a
-// cosine of its pitch at the level over 16 on both channels of one output port.
+// other length is refused. It takes MIDI on one note port and plays the keys of FakeKeys.h,
+// times the level, on both channels of one output port.
+#include "FakeKeys.h"
 #include "clap/ClapInterface.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace
 {
 constexpr const char* kId = "org.quelbor.test.fake-state";
-constexpr int kKeys = 128;
-constexpr double kTwoPi = 6.283185307179586;
 
 struct Instrument
 {
     clap_plugin plugin;
     float level = 1.0f;
-    bool sounding[kKeys] = {};
-    long long framesSounded[kKeys] = {};
+    fake::Keys keys;
 };
 
 Instrument& of(const clap_plugin* plugin)
@@ -95,19 +92,7 @@ const clap_plugin_state kState = {save, load};
 void render(Instrument& self, float* left, float* right, std::uint32_t from, std::uint32_t to)
 {
     for (std::uint32_t frame = from; frame < to; ++frame)
-    {
-        double sum = 0.0;
-        for (int key = 0; key < kKeys; ++key)
-        {
-            if (!self.sounding[key])
-                continue;
-            const double pitch = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-            sum +=
-                std::cos(kTwoPi * pitch * static_cast<double>(self.framesSounded[key]) / 44100.0);
-            ++self.framesSounded[key];
-        }
-        left[frame] = right[frame] = static_cast<float>(self.level / 16.0 * sum);
-    }
+        left[frame] = right[frame] = static_cast<float>(self.level * self.keys.next());
 }
 
 std::int32_t process(const clap_plugin* plugin, const clap_process* block)
@@ -129,10 +114,7 @@ std::int32_t process(const clap_plugin* plugin, const clap_process* block)
         const auto* midi = reinterpret_cast<const clap_event_midi*>(event);
         const std::uint8_t kind = midi->data[0] & 0xF0;
         if (kind == 0x90 || kind == 0x80)
-        {
-            self.sounding[midi->data[1] & 0x7F] = kind == 0x90 && midi->data[2] > 0;
-            self.framesSounded[midi->data[1] & 0x7F] = 0;
-        }
+            self.keys.press(midi->data[1], kind == 0x90 && midi->data[2] > 0);
     }
     render(self, left, right, done, block->frames_count);
     return CLAP_PROCESS_CONTINUE;

@@ -1,7 +1,7 @@
 // Small sine instruments for the block-size comparison, one library per FAKE_INSTRUMENT_*
-// definition. Every sounding key adds a cosine of its pitch, so that a note is heard from its
-// first frame. Without a fault (FAKE_INSTRUMENT_EXACT) every event is applied at its own frame
-// and the samples are the same whatever the block size; each other definition adds one fault:
+// definition, each playing the keys of FakeKeys.h. Without a fault (FAKE_INSTRUMENT_EXACT) every
+// event is applied at its own frame and the samples are the same whatever the block size; each
+// other definition adds one fault:
 // - FAKE_INSTRUMENT_EVENTS_AT_BLOCK_START applies every event of a block before its first frame;
 // - FAKE_INSTRUMENT_SIXTEEN_EVENTS keeps the first 16 events of an effProcessEvents call and
 //   loses the rest;
@@ -27,9 +27,9 @@
 // - FAKE_INSTRUMENT_LEVEL_PARAMETERS has two programs of one parameter each, the level;
 // - FAKE_INSTRUMENT_LEVEL_CHUNK takes chunks: a program's or a bank's, four bytes that hold the
 //   level as a float in the machine's byte order.
+#include "FakeKeys.h"
 #include "FakeRecord.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,10 +37,7 @@
 
 namespace
 {
-constexpr int kKeys = 128;
 constexpr int kMostEvents = 512;
-constexpr double kLevel = 1.0 / 16.0;
-constexpr double kTwoPi = 6.283185307179586;
 [[maybe_unused]] constexpr long long kGrid = 32;
 constexpr int kDelay = 100;
 #if defined(FAKE_INSTRUMENT_MANY_OUTPUTS)
@@ -58,8 +55,7 @@ struct Change
 };
 
 AEffect record;
-bool sounding[kKeys];
-long long framesSounded[kKeys];
+fake::Keys keys;
 Change pending[kMostEvents];
 #if defined(FAKE_INSTRUMENT_LEVEL_PARAMETERS)
 constexpr int kPrograms = 2;
@@ -77,37 +73,17 @@ void apply(const Change& change)
     const unsigned char kind = change.status & 0xF0;
     const bool on = kind == 0x90 && change.velocity > 0;
     if (kind == 0x90 || kind == 0x80)
-    {
-        sounding[change.key] = on;
-        framesSounded[change.key] = 0;
-    }
+        keys.press(change.key, on);
 }
 
 double blockGain()
 {
 #if defined(FAKE_INSTRUMENT_PER_BLOCK_GAIN)
-    int keys = 0;
-    for (const bool key : sounding)
-        keys += key ? 1 : 0;
-    return 1.0 / (keys > 1 ? keys : 1);
+    const int sounding = keys.soundingCount();
+    return 1.0 / (sounding > 1 ? sounding : 1);
 #else
     return 1.0;
 #endif
-}
-
-double nextSample()
-{
-    double sum = 0.0;
-    for (int key = 0; key < kKeys; ++key)
-    {
-        if (!sounding[key])
-            continue;
-        const double pitch = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-        sum +=
-            kLevel * std::cos(kTwoPi * pitch * static_cast<double>(framesSounded[key]) / 44100.0);
-        ++framesSounded[key];
-    }
-    return sum;
 }
 
 void receive(const VstEvents& events)
@@ -255,7 +231,7 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
         while (next < pendingCount && dueAt(pending[next], frame, absolute))
             apply(pending[next++]);
         const float sample =
-            levels[program] * output(static_cast<float>(gain * nextSample()), absolute);
+            levels[program] * output(static_cast<float>(gain * keys.next()), absolute);
         for (int channel = 0; channel < kOutputs; ++channel)
             outputs[channel][frame] = sample;
     }
@@ -267,8 +243,7 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
 
 FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
 {
-    for (int key = 0; key < kKeys; ++key)
-        sounding[key] = false;
+    keys.releaseAll();
     pendingCount = 0;
     for (float& level : levels)
         level = 1.0f;

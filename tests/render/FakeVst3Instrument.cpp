@@ -1,12 +1,11 @@
 // A VST3 instrument whose sound its state sets: a component state of four bytes, the level as a
 // float in the machine's byte order, scales every sample (1 until a state is set); a state of
 // any other length is refused. One object is its component, audio processor and controller. It
-// plays, for every sounding key, a cosine of its pitch at the level over 16 on both channels of
-// one stereo output.
+// plays the keys of FakeKeys.h, times the level, on both channels of one stereo output.
+#include "FakeKeys.h"
 #include "vst3/Vst3Interface.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstring>
 
 namespace
@@ -14,8 +13,6 @@ namespace
 using namespace vst3;
 
 constexpr Uid kClassId = makeUid(0xFA4E57A7, 0xE0000000, 0x51A7E000, 0x00000001);
-constexpr int kKeys = 128;
-constexpr double kTwoPi = 6.283185307179586;
 
 class Instrument final : public IComponent, public IAudioProcessor, public IEditController
 {
@@ -122,11 +119,8 @@ public:
             render(left, right, done, at);
             done = at;
             const int16 pitch = on ? event.noteOn.pitch : event.noteOff.pitch;
-            if (pitch >= 0 && pitch < kKeys)
-            {
-                sounding[pitch] = on;
-                framesSounded[pitch] = 0;
-            }
+            if (pitch >= 0 && pitch < fake::Keys::kCount)
+                keys.press(pitch, on);
         }
         render(left, right, done, data.numSamples);
         return kResultOk;
@@ -155,24 +149,12 @@ private:
     void render(float* left, float* right, int32 from, int32 to)
     {
         for (int32 frame = from; frame < to; ++frame)
-        {
-            double sum = 0.0;
-            for (int key = 0; key < kKeys; ++key)
-            {
-                if (!sounding[key])
-                    continue;
-                const double pitch = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-                sum += std::cos(kTwoPi * pitch * static_cast<double>(framesSounded[key]) / 44100.0);
-                ++framesSounded[key];
-            }
-            left[frame] = right[frame] = static_cast<float>(level / 16.0 * sum);
-        }
+            left[frame] = right[frame] = static_cast<float>(level * keys.next());
     }
 
     std::atomic<uint32> references{1};
     float level = 1.0f;
-    bool sounding[kKeys] = {};
-    long long framesSounded[kKeys] = {};
+    fake::Keys keys;
 };
 
 class Factory final : public IPluginFactory

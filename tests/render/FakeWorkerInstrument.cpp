@@ -5,8 +5,10 @@
 //   response must arrive before the first run for the first notes to sound.
 // - A program change to program P in a run schedules level P / 16; the response takes effect
 //   from the first frame of the next run.
-// Until a response arrives it is silent. Every sounding key adds a cosine of its pitch, at the
-// level over 16, to both outputs.
+// Until a response arrives it is silent. Both outputs carry the keys of FakeKeys.h, times the
+// level.
+#include "FakeKeys.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
@@ -15,7 +17,6 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -24,8 +25,6 @@ namespace
 {
 constexpr const char* kUri = "urn:quelbor:test:worker";
 constexpr const char* kLevelUri = "urn:quelbor:test:worker#level";
-constexpr int kKeys = 128;
-constexpr double kTwoPi = 6.283185307179586;
 
 struct Instrument
 {
@@ -38,8 +37,7 @@ struct Instrument
     LV2_URID floatType = 0;
     double rate = 44100.0;
     float level = 0.0f; // what the last response brought
-    bool sounding[kKeys] = {};
-    long long framesSounded[kKeys] = {};
+    fake::Keys keys;
 };
 
 template <typename Data> const Data* feature(const LV2_Feature* const* features, const char* uri)
@@ -83,17 +81,7 @@ void render(Instrument& self, std::uint32_t from, std::uint32_t to)
 {
     for (std::uint32_t frame = from; frame < to; ++frame)
     {
-        double sum = 0.0;
-        for (int key = 0; key < kKeys; ++key)
-        {
-            if (!self.sounding[key])
-                continue;
-            const double pitch = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-            sum +=
-                std::cos(kTwoPi * pitch * static_cast<double>(self.framesSounded[key]) / 44100.0);
-            ++self.framesSounded[key];
-        }
-        const auto sample = static_cast<float>(self.level / 16.0 * sum);
+        const auto sample = static_cast<float>(self.level * self.keys.next());
         self.outputs[0][frame] = sample;
         self.outputs[1][frame] = sample;
     }
@@ -119,8 +107,7 @@ void run(LV2_Handle handle, std::uint32_t frames)
         }
         else if ((kind == 0x90 || kind == 0x80) && event->body.size >= 3)
         {
-            self.sounding[bytes[1] & 0x7F] = kind == 0x90 && bytes[2] > 0;
-            self.framesSounded[bytes[1] & 0x7F] = 0;
+            self.keys.press(bytes[1], kind == 0x90 && bytes[2] > 0);
         }
     }
     render(self, done, frames);
