@@ -2,7 +2,7 @@
 // stream its state extension's load reads.
 #pragma once
 
-#include "clap/ClapInterface.h"
+#include "abi/ClapInterface.h"
 
 #include <cstddef>
 #include <vector>

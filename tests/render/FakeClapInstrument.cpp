@@ -3,7 +3,7 @@
 // other length is refused. It takes MIDI on one note port and plays the keys of FakeKeys.h,
 // times the level, on both channels of one output port.
 #include "FakeKeys.h"
-#include "clap/ClapInterface.h"
+#include "abi/ClapInterface.h"
 
 #include <cstring>
 

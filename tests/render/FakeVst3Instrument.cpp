@@ -3,7 +3,7 @@
 // any other length is refused. One object is its component, audio processor and controller. It
 // plays the keys of FakeKeys.h, times the level, on both channels of one stereo output.
 #include "FakeKeys.h"
-#include "vst3/Vst3Interface.h"
+#include "abi/Vst3Interface.h"
 
 #include <atomic>
 #include <cstring>

@@ -12,7 +12,7 @@
 // program file, or the chunk's size (4) and its bytes.
 #pragma once
 
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 #include <string>
 #include <vector>
