@@ -295,6 +295,28 @@ TEST(PresetChecks, TheChecksRenderThePreset)
     EXPECT_EQ(timing.exitCode, kExitSuccess) << timing.out << timing.err;
 }
 
+// A preset that cannot be applied fails either check once, before any render is compared.
+TEST(PresetChecks, APresetRefusedFailsEitherCheckWithOneLine)
+{
+    const TempFolder folder;
+    const std::string preset = folder.write("bad.fxp", text("level = 0.5\n"));
+    const std::string input = folder.write("in.mid", kHeldNote);
+    const std::string line = "quelbor-render: " + preset +
+                             ": not an .fxp or .fxb file: it does not start with CcnK (byte 0)\n";
+    for (const std::vector<std::string>& check :
+         {std::vector<std::string>{"--compare-blocks", "1,64", input},
+          std::vector<std::string>{"--check-timing"}})
+    {
+        SCOPED_TRACE(check.front());
+        std::vector<std::string> arguments = check;
+        arguments.insert(arguments.end(),
+                         {"--plugin", FAKE_LEVEL_PARAMETERS_PATH, "--preset", preset});
+        const ToolResult result = runTool(arguments, folder);
+        EXPECT_EQ(result.exitCode, kExitFailure);
+        EXPECT_EQ(result.err, line);
+    }
+}
+
 struct BadPreset
 {
     std::string name;
