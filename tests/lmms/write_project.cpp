@@ -9,8 +9,10 @@
 // run. So a note-off that would fall on a period's first frame is moved a tick later, and of
 // notes starting on one frame, those past the eighth start a twentieth of a second later, where
 // every voice is still busy and the note is dropped whatever the order of the chord; long enough
-// after for the checker to tell the eight sines apart in the frames between. Given `period-note-offs`,
-// every note-off falls on a period's first frame instead: the project that shows the first fault.
+// after for the checker to tell the eight sines apart in the frames between. Given
+// `period-note-offs`, every note-off falls on a period's first frame instead: the project that
+// shows the first fault.
+//
 // Usage: write_project <quelbor_test_notes.lua> <plug-in> <project.mmp> <placed notes>
 //            avoid-faults|period-note-offs
 
@@ -61,9 +63,9 @@ std::string projectOf(const std::vector<TestNote>& notes, const std::string& plu
     std::string pattern;
     for (const TestNote& note : notes)
         pattern += "     <note key=\"" + std::to_string(note.number) +
-                   "\" vol=\"100\" pan=\"0\" pos=\"" +
-                   std::to_string(note.first / kFramesPerTick) + "\" len=\"" +
-                   std::to_string((note.end - note.first) / kFramesPerTick) + "\"/>\n";
+                   "\" vol=\"100\" pan=\"0\" pos=\"" + std::to_string(note.first / kFramesPerTick) +
+                   "\" len=\"" + std::to_string((note.end - note.first) / kFramesPerTick) +
+                   "\"/>\n";
     const long lastBar = kSessionFrames / kFramesPerTick / kTicksPerBar * kTicksPerBar;
     return "<?xml version=\"1.0\"?>\n"
            "<!DOCTYPE lmms-project>\n"
@@ -114,9 +116,10 @@ int main(int argc, char** argv)
         return 1;
     const std::vector<TestNote> notes = placedForLmms(table, periodNoteOffs);
     if (!writeTestNotes(argv[4], notes,
-                        periodNoteOffs ? "The LMMS test's notes, every note-off on a period's "
-                                         "first frame."
-                                       : "The LMMS test's notes, on its grid, clear of its faults."))
+                        periodNoteOffs
+                            ? "The LMMS test's notes, every note-off on a period's "
+                              "first frame."
+                            : "The LMMS test's notes, on its grid, clear of its faults."))
         return 1;
     std::ofstream project(argv[3]);
     project << projectOf(notes, argv[2]);
@@ -126,7 +129,7 @@ int main(int argc, char** argv)
         std::printf("FAILED: cannot write %s\n", argv[3]);
         return 1;
     }
-    std::printf("%s: %zu notes at %ld beats per minute, %ld frames a tick\n", argv[3],
-                notes.size(), kBeatsPerMinute, kFramesPerTick);
+    std::printf("%s: %zu notes at %ld beats per minute, %ld frames a tick\n", argv[3], notes.size(),
+                kBeatsPerMinute, kFramesPerTick);
     return 0;
 }
