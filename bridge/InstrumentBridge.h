@@ -10,10 +10,10 @@
 // object.
 #pragma once
 
+#include "abi/VstInterface.h"
 #include "bridge/NoteEvents.h"
 #include "midi/PackedMidiMsg.h"
 #include "synth/Quelbor.h"
-#include "vst/VstInterface.h"
 
 #include <algorithm>
 #include <cstdint>

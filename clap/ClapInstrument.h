@@ -14,10 +14,10 @@
 // or ignored, and a block that comes during a state call is an error with nothing written.
 #pragma once
 
+#include "abi/ClapInterface.h"
 #include "base/CHeapObject.h"
 #include "bridge/CallGuard.h"
 #include "bridge/InstrumentBridge.h"
-#include "clap/ClapInterface.h"
 
 #include <cstdint>
 

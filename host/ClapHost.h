@@ -3,7 +3,7 @@
 // of its own, and hands them blocks of 32-bit stereo output and lists of events it holds.
 #pragma once
 
-#include "clap/ClapInterface.h"
+#include "abi/ClapInterface.h"
 #include "host/PluginLibrary.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "host/Vst3Host.h"
 
+#include "abi/MidiStatus.h"
 #include "host/HostError.h"
-#include "midi/PackedMidiMsg.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 // so a test can see that the plug-in let go of each.
 #pragma once
 
+#include "abi/Vst3Interface.h"
 #include "host/PluginLibrary.h"
-#include "vst3/Vst3Interface.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,13 +3,9 @@
 // it (sample rate, block size, current program).
 #pragma once
 
+#include "abi/CopyString.h"
+#include "abi/VstInterface.h"
 #include "base/CHeapObject.h"
-#include "vst/VstInterface.h"
-
-// Copies `text` into a host buffer of `size` bytes, cut to size - 1 characters and always
-// terminated. Every string handed to the host goes through here; a null buffer is left alone,
-// and `text` is never null.
-void copyHostString(char* destination, const char* text, VstInt32 size);
 
 class AudioEffect;
 

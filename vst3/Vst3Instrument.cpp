@@ -1,7 +1,7 @@
 #include "vst3/Vst3Instrument.h"
 
+#include "abi/CopyString.h"
 #include "bridge/NoteEvents.h"
-#include "vst3/Vst3Text.h"
 
 #include <new>
 

@@ -22,9 +22,9 @@
 
 #include "base/CHeapObject.h"
 
+#include "abi/Vst3Interface.h"
 #include "bridge/CallGuard.h"
 #include "bridge/InstrumentBridge.h"
-#include "vst3/Vst3Interface.h"
 
 #include <atomic>
 #include <limits>

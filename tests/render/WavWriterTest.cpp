@@ -1,7 +1,7 @@
 // The WAV writer linked in: the exact bytes of its headers, files of every format and channel
 // count that libsndfile reads back as written, the pad byte after a data chunk of odd size, and
 // renders too long for a WAV file.
-#include "tools/render/audio/WavWriter.h"
+#include "tools/render/wav/WavWriter.h"
 #include "WavRead.h"
 
 #include <sndfile.h>

@@ -1,7 +1,7 @@
 // The command line of quelbor-render: its options, their ranges and the help text.
 #pragma once
 
-#include "tools/render/audio/SampleFormat.h"
+#include "tools/render/wav/SampleFormat.h"
 
 #include <cstdint>
 #include <stdexcept>

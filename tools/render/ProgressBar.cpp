@@ -1,6 +1,6 @@
 #include "tools/render/ProgressBar.h"
 
-#include "tools/render/audio/Interrupts.h"
+#include "tools/render/system/Interrupts.h"
 
 #include <cstdio>
 #include <string>

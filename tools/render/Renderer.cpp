@@ -2,12 +2,12 @@
 
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/ProgressBar.h"
-#include "tools/render/audio/ChildProcess.h"
-#include "tools/render/audio/Interrupts.h"
-#include "tools/render/audio/StandardStreams.h"
-#include "tools/render/audio/WavWriter.h"
-#include "tools/render/audio/WriteAll.h"
 #include "tools/render/midifile/MidiFileReader.h"
+#include "tools/render/system/ChildProcess.h"
+#include "tools/render/system/Interrupts.h"
+#include "tools/render/system/StandardStreams.h"
+#include "tools/render/system/WriteAll.h"
+#include "tools/render/wav/WavWriter.h"
 
 #include <algorithm>
 #include <cmath>

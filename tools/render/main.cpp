@@ -4,10 +4,10 @@
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/PluginInfo.h"
 #include "tools/render/Renderer.h"
-#include "tools/render/audio/StandardStreams.h"
 #include "tools/render/compare/BlockComparison.h"
 #include "tools/render/compare/TimingCheck.h"
 #include "tools/render/formats/PluginList.h"
+#include "tools/render/system/StandardStreams.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
-#include "tools/render/audio/ChildProcess.h"
-#include "tools/render/audio/WriteAll.h"
+#include "tools/render/system/ChildProcess.h"
+#include "tools/render/system/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,9 +6,9 @@
 
 #include "host/OfflineRender.h"
 #include "tools/render/CommandLine.h"
-#include "tools/render/audio/AnonymousFile.h"
 #include "tools/render/compare/BlockRuns.h"
 #include "tools/render/compare/PluginOutput.h"
+#include "tools/render/system/AnonymousFile.h"
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "host/HostError.h"
 #include "host/OfflineRender.h"
+#include "synth/Quelbor.h"
 
 #include <cctype>
 #include <cstdint>
@@ -119,6 +120,8 @@ RenderStats Vst2Player::play(const std::vector<TimedEvent>& events, std::int64_t
     RenderSettings settings;
     settings.totalFrames = totalFrames;
     settings.blockSize = host.blockSize;
+    // Quelbor takes no more events a call, so neither do the plug-ins the tool plays.
+    settings.maxEventsPerBlock = Quelbor::kMaxEventsPerCall;
     settings.progress = progress;
     try
     {

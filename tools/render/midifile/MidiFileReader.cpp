@@ -1,7 +1,7 @@
 #include "tools/render/midifile/MidiFileReader.h"
 
-#include "tools/render/audio/StandardStreams.h"
 #include "tools/render/midifile/MidiTrackReader.h"
+#include "tools/render/system/StandardStreams.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "tools/render/audio/WavHeader.h"
+#include "tools/render/wav/WavHeader.h"
 
 #include <string>
 

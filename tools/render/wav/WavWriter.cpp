@@ -1,6 +1,6 @@
-#include "tools/render/audio/WavWriter.h"
+#include "tools/render/wav/WavWriter.h"
 
-#include "tools/render/audio/WriteAll.h"
+#include "tools/render/system/WriteAll.h"
 
 #include <cerrno>
 #include <cmath>

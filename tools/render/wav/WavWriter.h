@@ -2,8 +2,8 @@
 // (WavHeader.h), then the samples, encoded by libsndfile, so that the file streams to a pipe.
 #pragma once
 
-#include "tools/render/audio/OutputFile.h"
-#include "tools/render/audio/WavHeader.h"
+#include "tools/render/system/OutputFile.h"
+#include "tools/render/wav/WavHeader.h"
 
 #include <cstdint>
 #include <vector>

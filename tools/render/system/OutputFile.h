@@ -19,7 +19,7 @@
 // folder, which the interrupts remove (Interrupts.h).
 #pragma once
 
-#include "tools/render/audio/AnonymousFile.h"
+#include "tools/render/system/AnonymousFile.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "tools/render/audio/ChildProcess.h"
+#include "tools/render/system/ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>

@@ -7,7 +7,7 @@
 // are still encoded by libsndfile (WavWriter).
 #pragma once
 
-#include "tools/render/audio/SampleFormat.h"
+#include "tools/render/wav/SampleFormat.h"
 
 #include <cstdint>
 #include <vector>

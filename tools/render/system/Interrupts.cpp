@@ -1,4 +1,4 @@
-#include "tools/render/audio/Interrupts.h"
+#include "tools/render/system/Interrupts.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "tools/render/audio/WriteAll.h"
+#include "tools/render/system/WriteAll.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "tools/render/audio/AnonymousFile.h"
+#include "tools/render/system/AnonymousFile.h"
 
-#include "tools/render/audio/WriteAll.h"
+#include "tools/render/system/WriteAll.h"
 
 #include <cerrno>
 #include <cstring>

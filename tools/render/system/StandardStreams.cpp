@@ -1,4 +1,4 @@
-#include "tools/render/audio/StandardStreams.h"
+#include "tools/render/system/StandardStreams.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "tools/render/audio/OutputFile.h"
+#include "tools/render/system/OutputFile.h"
 
-#include "tools/render/audio/Interrupts.h"
-#include "tools/render/audio/StandardStreams.h"
-#include "tools/render/audio/WriteAll.h"
+#include "tools/render/system/Interrupts.h"
+#include "tools/render/system/StandardStreams.h"
+#include "tools/render/system/WriteAll.h"
 
 #include <cerrno>
 #include <cstdio>
