@@ -110,6 +110,13 @@ VstIntPtr InstrumentBridge::dispatch(VstInt32 opcode, VstIntPtr value, void* ptr
     return instrument->dispatcher(instrument, opcode, 0, value, ptr, opt);
 }
 
+void InstrumentBridge::endPartAtLastFrame()
+{
+    do
+        renderPartUntil(lastFrame);
+    while (part.list.numEvents >= kEventsPerCall);
+}
+
 // Always one processReplacing at least, so that the events of a part of no frames are applied.
 void InstrumentBridge::renderPartUntil(std::int64_t end)
 {

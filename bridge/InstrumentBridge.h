@@ -95,6 +95,9 @@ private:
     // The next record of the part, for an event at `frame` clamped as addMidi says: the part
     // before it is rendered first when the part is full or as long as one call renders.
     VstMidiEvent& recordFor(std::int64_t frame);
+    // Renders the part until lastFrame, again while the list is still full: whatever ran in the
+    // instrument meanwhile, the next record is inside the list.
+    void endPartAtLastFrame();
     // Hands the queued events over and renders the block's frames [partStart, end), none when
     // `end` is not past partStart.
     void renderPartUntil(std::int64_t end);
@@ -134,10 +137,9 @@ inline VstMidiEvent& InstrumentBridge::recordFor(std::int64_t frame)
 {
     lastFrame = std::clamp(frame, lastFrame, blockEnd);
     // The instrument takes a limited number of events per call, at offsets it can count: a part
-    // that has either limit ends where this event begins the next one. Tested again after the
-    // part is rendered, so that the index stays inside the list whatever ran meanwhile.
-    while (part.list.numEvents >= kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
-        renderPartUntil(lastFrame);
+    // that has either limit ends where this event begins the next one.
+    if (part.list.numEvents >= kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
+        endPartAtLastFrame();
     VstMidiEvent& record = part.records[part.list.numEvents++];
     record.deltaFrames = static_cast<VstInt32>(lastFrame - partStart);
     return record;

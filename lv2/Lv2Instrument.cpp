@@ -67,24 +67,24 @@ void Lv2Instrument::run(std::uint32_t sampleCount)
     instrument.endBlock();
 }
 
-// The sizes are the host's: each is checked against what is left before anything it covers is
+// The sizes are the host's: each is checked against the sequence's before anything it covers is
 // read, in 64 bits so that no sum wraps.
 void Lv2Instrument::applyEvents(const LV2_Atom_Sequence& sequence)
 {
     const std::uint64_t size = sequence.atom.size;
     const auto* body = reinterpret_cast<const std::uint8_t*>(&sequence.body);
     std::uint64_t offset = sizeof(LV2_Atom_Sequence_Body);
-    while (offset <= size && size - offset >= sizeof(LV2_Atom_Event))
+    while (offset + sizeof(LV2_Atom_Event) <= size)
     {
         const auto* event = reinterpret_cast<const LV2_Atom_Event*>(body + offset);
-        const std::uint64_t eventSize = sizeof(LV2_Atom_Event) + std::uint64_t{event->body.size};
-        if (eventSize > size - offset)
+        const std::uint64_t end = offset + sizeof(LV2_Atom_Event) + event->body.size;
+        if (end > size)
             return;
         if (event->body.type == midiEvent)
             instrument.addMidi(event->time.frames,
                                static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&event->body)),
                                event->body.size);
         // Events start at multiples of 8 bytes.
-        offset += (eventSize + 7) & ~std::uint64_t{7};
+        offset = (end + 7) & ~std::uint64_t{7};
     }
 }
