@@ -3,7 +3,9 @@
 #include "abi/MidiStatus.h"
 #include "host/HostError.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if !defined(_WIN32)
 #include <sys/utsname.h>
@@ -70,9 +72,10 @@ PClassInfo audioModuleClass(IPluginFactory* factory)
 
 tresult Vst3HostApplication::getName(String128 name)
 {
-    const char text[] = "Quelbor test host";
-    for (std::size_t i = 0; i < sizeof text; ++i)
-        name[i] = static_cast<char16>(text[i]);
+    const std::size_t length = std::min(hostName.size(), sizeof(String128) / sizeof(char16) - 1);
+    for (std::size_t i = 0; i < length; ++i)
+        name[i] = static_cast<char16>(static_cast<unsigned char>(hostName[i]));
+    name[length] = 0;
     return kResultOk;
 }
 
@@ -180,7 +183,7 @@ IPluginFactory3* Vst3Module::factory3() const
     return static_cast<IPluginFactory3*>(found);
 }
 
-Vst3Plugin::Vst3Plugin(Vst3Module& module)
+Vst3Plugin::Vst3Plugin(Vst3Module& module, std::string hostName) : application(std::move(hostName))
 {
     try
     {

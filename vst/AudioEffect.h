@@ -30,7 +30,8 @@ public:
 
     // --- Lifecycle, on the host's main thread.
     virtual void open() {}
-    // Called just before the object deletes itself on effClose.
+    // Called on effClose, just before the object deletes itself; a bridge that built the object
+    // in storage of its own calls it before the destructor.
     virtual void close() {}
     // The host switches processing off; no processing call follows until resume().
     virtual void suspend() {}

@@ -60,7 +60,7 @@ std::vector<ClapRun> piece()
 
 TEST(ClapOutOfOrder, ProcessBeforeActivateIsAnErrorAndWritesNothing)
 {
-    ClapHost host;
+    ClapHost host(kTestHostName);
     ClapInstance instance(builtClapLibrary(), host, QUELBOR_CLAP_ID);
     EXPECT_FALSE(instance.startProcessing());
     GuardedStereo buffers;
@@ -90,7 +90,7 @@ TEST(ClapOutOfOrder, ASecondActivateIsRefusedAndChangesNothing)
 
 TEST(ClapOutOfOrder, RatesThatAreNotPositiveNumbersAreRefused)
 {
-    ClapHost host;
+    ClapHost host(kTestHostName);
     ClapInstance instance(builtClapLibrary(), host, QUELBOR_CLAP_ID);
     for (double rate :
          {0.0, -44100.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300})
@@ -113,7 +113,7 @@ TEST(ClapBlocks, NoBlockLongerThanActivateAllowed)
                            Row{1, 1, CLAP_PROCESS_CONTINUE}, Row{1, 2, CLAP_PROCESS_ERROR},
                            Row{kFrames - 1, kFrames, CLAP_PROCESS_ERROR}})
     {
-        ClapHost host;
+        ClapHost host(kTestHostName);
         ClapInstance instance(builtClapLibrary(), host, QUELBOR_CLAP_ID);
         ASSERT_TRUE(instance.activate(44100.0, 1, row.maxFrames));
         ASSERT_TRUE(instance.startProcessing());
@@ -231,7 +231,7 @@ TEST(ClapOutOfOrder, NullProcessRecordIsAnError)
 // A host that destroys an active instance, skipping deactivate and stop_processing.
 TEST(ClapOutOfOrder, DestroyWhileProcessing)
 {
-    ClapHost host;
+    ClapHost host(kTestHostName);
     const clap_plugin_factory& factory = builtClapLibrary().factory();
     const clap_plugin* plugin = factory.create_plugin(&factory, host.record(), QUELBOR_CLAP_ID);
     ASSERT_NE(plugin, nullptr);

@@ -81,15 +81,16 @@ TEST(Lv2Instance, TheSampleRateDoesNotChangeThePitch)
         EXPECT_TRUE(sameBits(freshRender(kHeldNote, rate).left, atConcertRate)) << rate;
 }
 
+// Made through lilv directly: the host's instance keeps its rate as a float, which these rates
+// would overflow.
 TEST(Lv2Instance, NoInstanceAtARateNoFloatHolds)
 {
+    const LV2_Feature map = {LV2_URID__map, builtPlugin().urids().mapFeature()};
+    const LV2_Feature* const features[] = {&map, nullptr};
     for (double rate :
          {0.0, -44100.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300})
-        EXPECT_EQ(lilv_plugin_instantiate(builtPlugin().plugin(), rate, builtPlugin().features()),
-                  nullptr)
-            << rate;
-    LilvInstance* made =
-        lilv_plugin_instantiate(builtPlugin().plugin(), 44100.0, builtPlugin().features());
+        EXPECT_EQ(lilv_plugin_instantiate(builtPlugin().plugin(), rate, features), nullptr) << rate;
+    LilvInstance* made = lilv_plugin_instantiate(builtPlugin().plugin(), 44100.0, features);
     EXPECT_NE(made, nullptr);
     lilv_instance_free(made);
 }

@@ -93,7 +93,7 @@ std::uint32_t longestRun(const std::vector<ClapRun>& runs)
 }
 
 ProcessingClapInstance::ProcessingClapInstance(double sampleRate, std::uint32_t maxFrames)
-    : instance(builtClapLibrary(), host, QUELBOR_CLAP_ID)
+    : host(kTestHostName), instance(builtClapLibrary(), host, QUELBOR_CLAP_ID)
 {
     if (!instance.activate(sampleRate, 1, maxFrames) || !instance.startProcessing())
         throw std::runtime_error("the CLAP instance would not start");

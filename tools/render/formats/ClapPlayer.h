@@ -30,7 +30,7 @@ private:
     // The block's events into the plug-in's input list; returns how many.
     std::int64_t fillEvents(ClapEventList& list, const FixedBlock& block) const;
     // One process() call; returns the events sent.
-    std::int64_t renderBlock(const FixedBlock& block);
+    std::int64_t renderBlock(const FixedBlock& frames);
 
     std::string path;
     int blockSize;
@@ -39,7 +39,6 @@ private:
     std::unique_ptr<ClapInstance> instance;
     bool sendsMidi = true;
     int channelCount = 0;
-    std::vector<std::vector<float>> samples;       // one a channel, every port's in turn
-    std::vector<std::vector<float*>> portChannels; // each port's channel pointers
-    std::vector<clap_audio_buffer> buffers;
+    std::vector<std::vector<float>> samples; // one a channel, every port's in turn
+    std::unique_ptr<ClapBlock> block;
 };

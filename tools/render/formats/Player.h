@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The name the renderer gives itself to a plug-in that asks for its host's.
+inline constexpr const char* kRendererName = "quelbor-render";
+
 class Player
 {
 public:

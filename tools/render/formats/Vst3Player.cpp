@@ -16,8 +16,9 @@ template <std::size_t size> std::string textOf(const char (&field)[size])
 } // namespace
 
 Vst3Player::Vst3Player(const std::string& path, float sampleRate, int blockSize)
-try : path(path), sampleRate(sampleRate), blockSize(blockSize), module(path), plugin(module),
-    left(static_cast<std::size_t>(blockSize)), right(static_cast<std::size_t>(blockSize))
+try : path(path), sampleRate(sampleRate), blockSize(blockSize), module(path),
+    plugin(module, kRendererName), left(static_cast<std::size_t>(blockSize)),
+    right(static_cast<std::size_t>(blockSize))
 {
 }
 catch (const HostError& error)
