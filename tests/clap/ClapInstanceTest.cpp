@@ -127,36 +127,56 @@ TEST(ClapBlocks, NoBlockLongerThanActivateAllowed)
     }
 }
 
-// An input list that makes a call on the instance reading it the first time the plug-in asks for
-// an event: a host that breaks the threading rules from inside the block, which is what a call
-// from another thread at that moment would do, made deterministic.
+// A note at frame 3, then more note-offs of a silent key at frame 200 than one call of the
+// instrument takes (255), so that a part of the block has been rendered, the note sounding, when
+// the plug-in reads the last event.
+std::vector<TimedEvent> crowdedTimeline()
+{
+    std::vector<TimedEvent> timeline = {noteOn(3, 69)};
+    timeline.insert(timeline.end(), 256, noteOff(200, 0));
+    return timeline;
+}
+
+// An input list of crowdedTimeline() that makes a call on the instance reading it when the
+// plug-in asks for the last event: a host that breaks the threading rules from inside the block,
+// which is what a call from another thread at that moment would do, made deterministic.
 class IntrudingEvents
 {
 public:
     IntrudingEvents(const clap_plugin* plugin, std::function<void(const clap_plugin*)> intrusion)
         : plugin(plugin), intrusion(std::move(intrusion))
     {
-        list = {this, [](const clap_input_events*) -> std::uint32_t { return 1; }, get};
+        for (const TimedEvent& event : crowdedTimeline())
+            events.push_back(clapMidi(static_cast<std::uint32_t>(event.frame), event.bytes[0],
+                                      event.bytes[1], event.bytes[2]));
+        list = {this, size, get};
     }
 
     const clap_input_events* inputs() const { return &list; }
 
 private:
-    static const clap_event_header* get(const clap_input_events* list, std::uint32_t)
+    static std::uint32_t size(const clap_input_events* list)
+    {
+        return static_cast<std::uint32_t>(static_cast<IntrudingEvents*>(list->ctx)->events.size());
+    }
+
+    static const clap_event_header* get(const clap_input_events* list, std::uint32_t index)
     {
         auto* self = static_cast<IntrudingEvents*>(list->ctx);
-        if (!self->intruded)
+        if (index >= self->events.size())
+            return nullptr;
+        if (index + 1 == self->events.size() && !self->intruded)
         {
             self->intruded = true;
             self->intrusion(self->plugin);
         }
-        return &self->note.header;
+        return &self->events[index].header;
     }
 
     const clap_plugin* plugin;
     std::function<void(const clap_plugin*)> intrusion;
     bool intruded = false;
-    clap_event_midi note = clapMidi(3, 0x90, 69, 100);
+    std::vector<clap_event_midi> events;
     clap_input_events list;
 };
 
@@ -210,7 +230,7 @@ TEST_P(ClapIntrusion, DuringProcessChangesNothing)
     ClapBlock nextBlock(next.left.data(), next.right.data(), kFrames, nullptr);
     ASSERT_EQ(started.instance.process(nextBlock.record()), CLAP_PROCESS_CONTINUE);
 
-    const RenderResult expected = moduleRender({noteOn(3, 69)}, 2 * kFrames);
+    const RenderResult expected = moduleRender(crowdedTimeline(), 2 * kFrames);
     std::vector<float> left(buffers.left.begin(), buffers.left.end());
     left.insert(left.end(), next.left.begin(), next.left.end());
     std::vector<float> right(buffers.right.begin(), buffers.right.end());
