@@ -1,14 +1,17 @@
 #include "tools/render/system/ChildProcess.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 pid_t startChildProcess()
@@ -31,6 +34,16 @@ pid_t startChildProcess()
     return 0;
 }
 
+int processorsToRunOn()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 1 ? static_cast<int>(online) : 1;
+}
+
 int waitForChild(pid_t child)
 {
     int status = 0;
@@ -39,6 +52,31 @@ int waitForChild(pid_t child)
             throw std::runtime_error(std::string("cannot wait for a render: ") +
                                      std::strerror(errno));
     return status;
+}
+
+std::optional<int> waitForChild(pid_t child, double timeoutSeconds)
+{
+    if (timeoutSeconds <= 0.0)
+        return waitForChild(child);
+    constexpr auto kLook = std::chrono::milliseconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;)
+    {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return status;
+        if (ended < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for a render: ") +
+                                     std::strerror(errno));
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(kLook);
+    }
+    kill(child, SIGKILL);
+    waitForChild(child);
+    return std::nullopt;
 }
 
 std::string endingOfRender(int status, const std::string& pluginPath)
