@@ -19,6 +19,8 @@ enum OptionCode
     kFormat,
     kCompareBlocks,
     kCheckTiming,
+    kWriteProbe,
+    kCheckHost,
     kTimeout,
     kInfo,
     kListPlugins,
@@ -36,6 +38,8 @@ const option kOptions[] = {
     {"format", required_argument, nullptr, kFormat},
     {"compare-blocks", required_argument, nullptr, kCompareBlocks},
     {"check-timing", no_argument, nullptr, kCheckTiming},
+    {"write-probe", no_argument, nullptr, kWriteProbe},
+    {"check-host", no_argument, nullptr, kCheckHost},
     {"timeout", required_argument, nullptr, kTimeout},
     {"info", no_argument, nullptr, kInfo},
     {"list-plugins", no_argument, nullptr, kListPlugins},
@@ -145,6 +149,12 @@ void apply(RenderOptions& options, int code, const std::string& value)
     case kCheckTiming:
         options.checkTiming = true;
         break;
+    case kWriteProbe:
+        options.writeProbe = true;
+        break;
+    case kCheckHost:
+        options.checkHost = true;
+        break;
     case kTimeout:
         options.timeoutSeconds = secondsIn(code, value, RenderOptions::kMaxTimeoutSeconds);
         break;
@@ -184,7 +194,7 @@ void apply(RenderOptions& options, int code, const std::string& value)
 
 bool checking(const RenderOptions& options)
 {
-    return !options.compareBlocks.empty() || options.checkTiming;
+    return !options.compareBlocks.empty() || options.checkTiming || options.checkHost;
 }
 
 void checkFileCount(const RenderOptions& options, std::size_t files)
@@ -200,7 +210,13 @@ void checkFileCount(const RenderOptions& options, std::size_t files)
     if (options.checkTiming && files > 1)
         throw UsageError("--check-timing takes at most one file: a MIDI file to compare block "
                          "sizes on");
-    if (!options.info && !options.listPlugins && !checking(options) && files != 2)
+    if (options.writeProbe && files != 1)
+        throw UsageError("--write-probe takes one file: the MIDI file to write");
+    if (options.checkHost && (files < 1 || files > 2))
+        throw UsageError("--check-host takes a recording (a WAV file) and, after it, the MIDI "
+                         "file it plays, the probe when none is given");
+    if (!options.info && !options.listPlugins && !checking(options) && !options.writeProbe &&
+        files != 2)
         throw UsageError("expected an input MIDI file and an output WAV file");
 }
 
@@ -213,10 +229,27 @@ bool wasGiven(const std::vector<int>& given, int code)
 // checks that a WAV render has none for.
 void checkModeOptions(const RenderOptions& options, const std::vector<int>& given)
 {
+    if (options.writeProbe)
+    {
+        for (const int code : given)
+            if (code != kWriteProbe && code != kHelp && code != kVersion)
+                throw UsageError(optionName(code) + " does not go with --write-probe");
+        return;
+    }
+    if (options.checkHost)
+    {
+        for (const int code :
+             {kRate, kBlock, kFormat, kQuiet, kInfo, kListPlugins, kCompareBlocks, kCheckTiming})
+            if (wasGiven(given, code))
+                throw UsageError(optionName(code) + " does not go with --check-host" +
+                                 (code == kRate ? ": the recording's rate is used" : ""));
+        return;
+    }
     if (!checking(options))
     {
         if (wasGiven(given, kTimeout))
-            throw UsageError("--timeout goes with --compare-blocks or --check-timing");
+            throw UsageError("--timeout goes with --compare-blocks, --check-timing or "
+                             "--check-host");
         return;
     }
     const int mode = options.checkTiming ? kCheckTiming : kCompareBlocks;
@@ -254,10 +287,21 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
     const std::vector<std::string> files(arguments.begin() + optind, arguments.end() - 1);
     checkModeOptions(options, given);
     checkFileCount(options, files.size());
-    if (!files.empty())
-        options.input = files[0];
-    if (files.size() == 2)
-        options.output = files[1];
+    if (options.writeProbe)
+        options.output = files[0];
+    else if (options.checkHost)
+    {
+        options.recording = files[0];
+        if (files.size() == 2)
+            options.input = files[1];
+    }
+    else
+    {
+        if (!files.empty())
+            options.input = files[0];
+        if (files.size() == 2)
+            options.output = files[1];
+    }
     return options;
 }
 
@@ -268,6 +312,8 @@ std::string helpText()
        quelbor-render --list-plugins
        quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] input.mid
        quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [input.mid]
+       quelbor-render --write-probe probe.mid
+       quelbor-render --check-host [--plugin PATH] [--tail SECONDS] [--strict] recording.wav [input.mid]
        quelbor-render -h | --help | --version
 
 Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2,
@@ -291,6 +337,12 @@ Options (--option VALUE or --option=VALUE):
   --check-timing   find where each of 64 probe notes starts against the frame it
                    was sent at, then compare block sizes 1,64,512,4096 on the MIDI
                    file (or on a built-in dense one)
+  --write-probe    write the host probe, a MIDI file of about 30 s to play through
+                   Quelbor in a host and export from bar 1 to the end
+  --check-host     check a host's recording or export of Quelbor playing the MIDI
+                   file (the probe when none is given) against the exact render at
+                   the recording's rate: where the piece starts, the rate, where each
+                   note starts and stops, notes missing and extra, the level
   --timeout SECONDS
                    with the checks: end a render that takes longer and count it as
                    failed, 0 for no limit (default 600)
@@ -302,6 +354,9 @@ Exit status: 0 on success, 1 when the render fails, 2 on bad usage; with
 --compare-blocks, 0 when every render is the same, 3 when any differs; with
 --check-timing, 0 when every note starts on its frame and every block size gives
 the same samples, 3 when either check finds a difference, 1 when a check could
-not be made.
+not be made; with --check-host, 0 when every note starts and stops on its frame
+once the piece's start is found (a latency is named, not a fault), 3 when notes
+are moved, missing or extra, 1 when the recording cannot be checked (unreadable,
+silent, resampled, cut, or not Quelbor playing the file).
 )";
 }
