@@ -89,6 +89,18 @@ std::vector<Run> runsOf(const std::vector<float>& samples, double gain, double f
     return runs;
 }
 
+// The first frame louder than a thousandth of the peak, above any noise of a resampling.
+std::int64_t firstLoudFrame(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (const float sample : samples)
+        peak = std::max(peak, std::fabs(sample));
+    for (std::size_t frame = 0; frame < samples.size(); ++frame)
+        if (std::fabs(samples[frame]) > 1e-3f * peak)
+            return static_cast<std::int64_t>(frame);
+    return 0;
+}
+
 // The step in radians a frame of the one sine in frames [first, end), from its zero crossings;
 // 0 when it crosses fewer than twice.
 double measuredStep(const std::vector<float>& x, std::int64_t first, std::int64_t end)
@@ -258,26 +270,11 @@ struct Match
 
 struct Matching
 {
+    std::int64_t shift = 0; // the one the matching started from
     std::vector<Match> matches;
     std::vector<const ExpectedRun*> unmatched;
     std::vector<Run> extra;
 };
-
-// How many expected runs have a recorded run starting within kSearchFrames of where `shift`
-// puts them: a cheap measure of a shift.
-int runsNear(const std::vector<ExpectedRun>& expected, const std::vector<Run>& heard,
-             std::int64_t shift)
-{
-    int near = 0;
-    for (const ExpectedRun& run : expected)
-    {
-        const auto at =
-            std::lower_bound(heard.begin(), heard.end(), run.run.first + shift - kSearchFrames,
-                             [](const Run& r, std::int64_t frame) { return r.first < frame; });
-        near += at != heard.end() && at->first <= run.run.first + shift + kSearchFrames ? 1 : 0;
-    }
-    return near;
-}
 
 // Each expected run in order is given the nearest recorded run, not yet given, that starts
 // within kSearchFrames of where the last match puts it and sounds like it.
@@ -285,6 +282,7 @@ Matching matchRuns(const std::vector<float>& x, const std::vector<ExpectedRun>& 
                    const std::vector<Run>& heard, std::int64_t shift)
 {
     Matching matching;
+    matching.shift = shift;
     std::vector<bool> taken(heard.size(), false);
     for (const ExpectedRun& run : expected)
     {
@@ -347,6 +345,29 @@ std::int64_t gcdOfDifferences(const std::vector<std::int64_t>& heard)
     return divisor;
 }
 
+// The notes off their frame once the piece starts at `start`, their range and the worst.
+void countOff(PlacementFindings& findings, const std::vector<std::int64_t>& at,
+              const std::vector<std::int64_t>& lateness, const std::vector<int>& notes,
+              std::int64_t start)
+{
+    findings.off = 0;
+    std::int64_t worst = 0;
+    for (std::size_t i = 0; i < at.size(); ++i)
+    {
+        const std::int64_t error = lateness[i] - start;
+        if (error == 0)
+            continue;
+        findings.earliest = findings.off == 0 ? error : std::min(findings.earliest, error);
+        findings.latest = findings.off == 0 ? error : std::max(findings.latest, error);
+        findings.off += notes[i];
+        if (std::llabs(error) > worst)
+        {
+            worst = std::llabs(error);
+            findings.worstAt = at[i];
+        }
+    }
+}
+
 // `at[i]`: where a run of sound starts (or ends) in the piece, `heard[i]` where in the
 // recording, `notes[i]` how many notes start (or end) there. Sets `start` unless it is given
 // (`startKnown`).
@@ -384,21 +405,7 @@ PlacementFindings placementOf(const std::vector<std::int64_t>& at,
                         start = s;
         }
     }
-    std::int64_t worst = 0;
-    for (std::size_t i = 0; i < at.size(); ++i)
-    {
-        const std::int64_t error = lateness[i] - start;
-        if (error == 0)
-            continue;
-        findings.earliest = findings.off == 0 ? error : std::min(findings.earliest, error);
-        findings.latest = findings.off == 0 ? error : std::max(findings.latest, error);
-        findings.off += notes[i];
-        if (std::llabs(error) > worst)
-        {
-            worst = std::llabs(error);
-            findings.worstAt = at[i];
-        }
-    }
+    countOff(findings, at, lateness, notes, start);
     if (findings.off == 0)
         return findings;
     if (findings.earliest == findings.latest)
@@ -440,6 +447,7 @@ PlacementFindings placementOf(const std::vector<std::int64_t>& at,
         findings.scale = 1.0 + slope;
         if (!startKnown)
             start = std::llround(meanLate - slope * meanAt);
+        countOff(findings, at, lateness, notes, start);
         return findings;
     }
     findings.placement = std::max(-findings.earliest, findings.latest) <= 16 ? Placement::Jitter
@@ -496,12 +504,13 @@ std::string noteAt(int key, std::int64_t frame)
     return "note " + std::to_string(key) + " at frame " + std::to_string(frame);
 }
 
-std::string sessionRateText(double rate)
+// The common rate within 0.1 % of `rate`; 0 when there is none.
+std::int64_t commonRateNear(double rate)
 {
     for (const std::int64_t common : kCommonRates)
         if (std::fabs(rate / static_cast<double>(common) - 1.0) < 1e-3)
-            return std::to_string(common) + " Hz";
-    return format("%.0f Hz", rate);
+            return common;
+    return 0;
 }
 
 // The samples of notes alone against the exact render's.
@@ -532,6 +541,7 @@ private:
     bool checkRate(const std::vector<ExpectedRun>& expected, std::int64_t shift);
     std::vector<double> reportLevel(const std::vector<Match>& matches);
     SampleFindings compareSamples(const std::vector<Match>& matches,
+                                  const std::vector<bool>& releasedOnFrame,
                                   const std::vector<double>& gains, double tolerance);
     void reportMissing(std::vector<const ExpectedNote*> missing);
     void reportExtra(const std::vector<Run>& extra);
@@ -541,6 +551,7 @@ private:
     const std::vector<ExpectedNote>& notes;
     double fileTempo;
     const std::vector<float>* x = nullptr; // the channel the timing is read from
+    double levelFound = 1.0;               // the gain of the long note checkRate reads
     HostFindings findings;
 };
 
@@ -585,18 +596,24 @@ bool Analysis::checkRate(const std::vector<ExpectedRun>& expected, std::int64_t 
         say("rate: " + rate + ", the recording's (no note of the file sounds alone to read it)");
         return true;
     }
-    const std::int64_t first = std::max<std::int64_t>(longest->run.first + shift, 0);
-    const std::int64_t end = std::min(longest->run.end + shift, recording.frames);
+    // Its middle, which a note moved by a block, or resampled, still covers.
+    const std::int64_t length = longest->run.end - longest->run.first;
+    const std::int64_t first = std::max<std::int64_t>(longest->run.first + shift + length / 10, 0);
+    const std::int64_t end = std::min(longest->run.end + shift - length / 10, recording.frames);
     const double step = first < end ? measuredStep(*x, first, end) : 0.0;
     const double ratio = step / stepOf(longest->notes.front()->key);
-    if (step == 0.0 || std::fabs(ratio - 1.0) <= kResampledRatio)
+    if (step > 0.0)
+        levelFound =
+            fitSines(*x, first, end, {{step, first, end}}).amplitudes.front() / kVoiceAmplitude;
+    // A pitch off by a ratio of no two common rates is no resampling: another sound.
+    const std::int64_t session = commonRateNear(ratio * static_cast<double>(recording.sampleRate));
+    if (step == 0.0 || std::fabs(ratio - 1.0) <= kResampledRatio || session == 0)
     {
         say("rate: the host ran at " + rate);
         return true;
     }
-    say("rate: the host ran at " +
-        sessionRateText(ratio * static_cast<double>(recording.sampleRate)) +
-        ": the recording was resampled to " + rate + " after the session (every pitch is " +
+    say("rate: the host ran at " + std::to_string(session) +
+        " Hz: the recording was resampled to " + rate + " after the session (every pitch is " +
         format("%.5f", ratio) + " times Quelbor's)");
     return false;
 }
@@ -612,8 +629,9 @@ std::vector<double> Analysis::reportLevel(const std::vector<Match>& matches)
         {
             if (match.expected->notes.size() != 1)
                 continue;
-            const Fit fit = fitSines(channel, match.heard.first, match.heard.end,
-                                     fitNotesOf(*match.expected, 0));
+            const Fit fit = fitSines(
+                channel, match.heard.first, match.heard.end,
+                {{stepOf(match.expected->notes.front()->key), match.heard.first, match.heard.end}});
             gains.push_back(fit.amplitudes.front() / kVoiceAmplitude);
         }
         if (gains.empty())
@@ -647,8 +665,10 @@ std::vector<double> Analysis::reportLevel(const std::vector<Match>& matches)
 }
 
 // Once every voice the file uses has been released, its phase is known, and a note alone is
-// the exact render's at the level found.
+// the exact render's at the level found, where it starts and stops on its frames and its
+// voice was last released on its frame.
 SampleFindings Analysis::compareSamples(const std::vector<Match>& matches,
+                                        const std::vector<bool>& releasedOnFrame,
                                         const std::vector<double>& gains, double tolerance)
 {
     std::map<int, std::int64_t> firstRelease;
@@ -660,10 +680,19 @@ SampleFindings Analysis::compareSamples(const std::vector<Match>& matches,
         samples.known = std::max(samples.known, frame);
     if (gains.size() != recording.channels.size())
         return samples;
-    for (const Match& match : matches)
+    std::map<int, bool> voiceKept;
+    for (std::size_t i = 0; i < matches.size(); ++i)
     {
+        const Match& match = matches[i];
         const Run& run = match.expected->run;
-        if (match.expected->notes.size() != 1 || run.first < samples.known)
+        bool kept = releasedOnFrame[i];
+        for (const ExpectedNote* note : match.expected->notes)
+        {
+            const auto voice = voiceKept.find(note->voice);
+            kept = kept && (voice == voiceKept.end() || voice->second);
+            voiceKept[note->voice] = releasedOnFrame[i];
+        }
+        if (match.expected->notes.size() != 1 || run.first < samples.known || !kept)
             continue;
         double largest = 0.0;
         for (std::size_t c = 0; c < gains.size(); ++c)
@@ -757,32 +786,35 @@ HostFindings Analysis::run()
         ")");
     const double floor = recording.step / 2.0;
     const std::vector<Run> heard = runsOf(*x, 1.0, floor);
-    const std::vector<ExpectedRun> expected = expectedRuns(runsOf(exact, 1.0, 0.0), notes);
-    if (expected.empty())
+    const std::vector<ExpectedRun> loud = expectedRuns(runsOf(exact, 1.0, 0.0), notes);
+    if (loud.empty())
         return cannotCheck("the MIDI file makes Quelbor play no note");
     if (heard.empty())
         return cannotCheck("the recording is silent");
+    if (!checkRate(loud, firstLoudFrame(*x) - firstLoudFrame(exact)))
+        return cannotCheck("the recording was resampled, so its frames are not the host's: "
+                           "export at the session's rate");
+    // The exact render as the recording would hold it: at its level, rounded to its depth.
+    const std::vector<ExpectedRun> expected =
+        floor > 0.0 && levelFound > 0.0 ? expectedRuns(runsOf(exact, levelFound, floor), notes)
+                                        : loud;
 
-    // The shift that puts most expected runs near a recorded one, among those that put one of
-    // the first expected runs on one of the first recorded runs.
-    std::int64_t shift = heard.front().first - expected.front().run.first;
-    int bestNear = -1;
+    // Of the shifts that put one of the first expected runs on one of the first recorded runs,
+    // the one under which most runs are found, the nearest of equals.
+    Matching matching;
+    bool matched = false;
     for (std::size_t h = 0; h < heard.size() && h < 4; ++h)
         for (std::size_t e = 0; e < expected.size() && e < 4; ++e)
         {
-            const std::int64_t candidate = heard[h].first - expected[e].run.first;
-            const int near = runsNear(expected, heard, candidate);
-            if (near > bestNear)
-            {
-                bestNear = near;
-                shift = candidate;
-            }
+            const std::int64_t shift = heard[h].first - expected[e].run.first;
+            Matching candidate = matchRuns(*x, expected, heard, shift);
+            const bool better = !matched || candidate.matches.size() > matching.matches.size() ||
+                                (candidate.matches.size() == matching.matches.size() &&
+                                 std::llabs(shift) < std::llabs(matching.shift));
+            if (better)
+                matching = std::move(candidate);
+            matched = true;
         }
-    if (!checkRate(expected, shift))
-        return cannotCheck("the recording was resampled, so its frames are not the host's: "
-                           "export at the session's rate");
-
-    const Matching matching = matchRuns(*x, expected, heard, shift);
     if (matching.matches.size() * 2 < expected.size())
         return cannotCheck("not a recording of Quelbor playing the MIDI file: " +
                            std::to_string(matching.matches.size()) + " of the file's " +
@@ -797,18 +829,30 @@ HostFindings Analysis::run()
     std::vector<int> ending;
     for (const Match& match : matching.matches)
     {
+        // A run starts after its first note-on where that note's first sample is 0 (its
+        // voice released on that frame): the note-on's frame is the one compared.
         const ExpectedRun& run = *match.expected;
+        std::int64_t firstOn = run.notes.front()->on;
+        std::int64_t lastOff = run.notes.front()->off;
+        for (const ExpectedNote* note : run.notes)
+        {
+            firstOn = std::min(firstOn, note->on);
+            lastOff = std::max(lastOff, note->off);
+        }
         starting.push_back(static_cast<int>(std::count_if(run.notes.begin(), run.notes.end(),
                                                           [&](const ExpectedNote* note)
-                                                          { return note->on == run.run.first; })));
+                                                          { return note->on == firstOn; })));
         ending.push_back(static_cast<int>(std::count_if(run.notes.begin(), run.notes.end(),
                                                         [&](const ExpectedNote* note)
-                                                        { return note->off >= run.run.end; })));
-        at.push_back(match.expected->run.first);
-        onsets.push_back(match.heard.first);
-        ends.push_back(match.expected->run.end);
-        endsHeard.push_back(match.heard.end);
+                                                        { return note->off == lastOff; })));
+        at.push_back(firstOn);
+        onsets.push_back(match.heard.first - (run.run.first - firstOn));
+        ends.push_back(lastOff);
+        endsHeard.push_back(match.heard.end - (run.run.end - lastOff));
     }
+        for (size_t i = 0; i < at.size(); ++i)
+            fprintf(stderr, "at %ld heard %ld n %d | end %ld heard %ld n %d\n", (long)at[i],
+                    (long)onsets[i], starting[i], (long)ends[i], (long)endsHeard[i], ending[i]);
     const PlacementFindings onsetFindings =
         placementOf(at, onsets, starting, findings.start, false);
     const PlacementFindings endFindings =
@@ -852,8 +896,12 @@ HostFindings Analysis::run()
     int runsOff = 0;
     std::int64_t firstRunOff = 0;
     const double tolerance = 1e-5 + 2.0 * recording.step;
-    for (const Match& match : matching.matches)
+    // Whether each match's notes were released on their frames, so that the next note on each
+    // of their voices keeps the exact render's phase.
+    std::vector<bool> releasedOnFrame;
+    for (std::size_t i = 0; i < matching.matches.size(); ++i)
     {
+        const Match& match = matching.matches[i];
         const std::int64_t shiftOfRun = match.heard.first - match.expected->run.first;
         const Fit fit = fitSines(*x, match.heard.first, match.heard.end,
                                  fitNotesOf(*match.expected, shiftOfRun));
@@ -866,6 +914,8 @@ HostFindings Analysis::run()
         const bool onFrames = fit.largestResidual <= tolerance * std::max(1.0, typical / 0.125);
         if (!onFrames && match.expected->notes.size() > 1 && runsOff++ == 0)
             firstRunOff = match.expected->run.first;
+        releasedOnFrame.push_back(onFrames && onsets[i] - at[i] == start &&
+                                  endsHeard[i] - ends[i] == start);
     }
     // Runs beyond the recording's ends are not heard, not missing.
     bool cut = false;
@@ -906,8 +956,8 @@ HostFindings Analysis::run()
     const bool placed = onsetFindings.placement == Placement::OnFrames &&
                         endFindings.placement == Placement::OnFrames;
     const SampleFindings samples =
-        placed ? compareSamples(matching.matches, gains, tolerance) : SampleFindings{};
-    if (samples.differing * 2 > samples.compared)
+        compareSamples(matching.matches, releasedOnFrame, gains, tolerance);
+    if (samples.compared > 0 && samples.differing * 2 > samples.compared)
         return cannotCheck("not a recording of Quelbor playing the MIDI file: its notes start "
                            "and stop where they should, but their samples are another "
                            "instrument's");
