@@ -14,6 +14,8 @@ namespace
 // Distinct pitches over three octaves, so every sounding voice computes its own sine.
 constexpr int kChord[kMaxSoundingVoices] = {69, 57, 60, 64, 67, 72, 76, 81};
 constexpr unsigned char kModulationWheel = 1;
+// What the benchmarks' hosts tell a plug-in that asks for its host's name.
+constexpr const char* kBenchmarkHostName = "quelbor benchmarks";
 
 VstPluginMainProc entryOf(Boundary boundary)
 {
@@ -230,7 +232,7 @@ void Lv2Blocks::renderBlock()
 }
 
 ClapBlocks::ClapBlocks(BlockCase blockCase)
-    : instance(builtClapLibrary(), host, QUELBOR_CLAP_ID),
+    : host(kBenchmarkHostName), instance(builtClapLibrary(), host, QUELBOR_CLAP_ID),
       block(outputs[0].data(), outputs[1].data(), kBlockFrames, blockEvents.inputs())
 {
     if (!instance.activate(kRealTimeRate, kBlockFrames, kBlockFrames) ||
@@ -248,7 +250,7 @@ void ClapBlocks::renderBlock()
     instance.process(block.record());
 }
 
-Vst3Blocks::Vst3Blocks(BlockCase blockCase) : plugin(builtVst3Module())
+Vst3Blocks::Vst3Blocks(BlockCase blockCase) : plugin(builtVst3Module(), kBenchmarkHostName)
 {
     plugin.start(kRealTimeRate, kBlockFrames);
     Vst3EventList firstEvents;

@@ -5,17 +5,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <new>
 
 namespace
 {
-// Data bytes are passed on as they come, so a voice may hold any note a byte can name.
-constexpr int kNoteNumbers = 256;
-
 // The instrument asks its host for MIDI when switched on and may ask which version it speaks;
 // nothing else is needed from this side, so every other request answers 0.
 VstIntPtr answerInstrument(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
     return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+// The global placement form: AudioEffect's own operator new, which takes the C heap, hides it.
+AudioEffect* buildQuelbor(void* storage, audioMasterCallback audioMaster)
+{
+    return ::new (storage) Quelbor(audioMaster);
 }
 } // namespace
 
@@ -37,26 +41,20 @@ InstrumentBridge::InstrumentBridge() : part{}
 
 InstrumentBridge::~InstrumentBridge()
 {
-    if (instrument != nullptr)
-        dispatch(effClose);
+    if (built != nullptr)
+        destroy();
 }
 
-// The order a VST 2.4 host uses before switching an instance on. No format tells the largest
-// block before processing starts, and the instrument needs none, so the block size keeps its
-// default.
-bool InstrumentBridge::open(float sampleRate, Factory factory)
+void InstrumentBridge::open(float sampleRate, Factory instrumentFactory)
 {
-    AudioEffect* made = (factory != nullptr ? factory : createEffectInstance)(answerInstrument);
-    if (made == nullptr)
-        return false;
-    instrument = made->getAeffect();
-    dispatch(effOpen);
-    setSampleRate(sampleRate);
-    return true;
+    factory = instrumentFactory != nullptr ? instrumentFactory : buildQuelbor;
+    rate = sampleRate;
+    build();
 }
 
 void InstrumentBridge::setSampleRate(float sampleRate)
 {
+    rate = sampleRate;
     dispatch(effSetSampleRate, 0, nullptr, sampleRate);
 }
 
@@ -65,29 +63,47 @@ void InstrumentBridge::switchOn()
     if (switchedOnBefore)
         reset();
     switchedOnBefore = true;
+    switchedOn = true;
     dispatch(effMainsChanged, 1);
     dispatch(effStartProcess);
 }
 
 void InstrumentBridge::switchOff()
 {
+    switchedOn = false;
     dispatch(effStopProcess);
     dispatch(effMainsChanged, 0);
 }
 
 void InstrumentBridge::reset()
 {
-    beginBlock(nullptr, nullptr, 0);
-    const std::uint8_t sound[] = {kMidiNoteOn, 0, 1};
-    for (int voice = 0; voice < Quelbor::kMaxVoices; ++voice)
-        addMidi(0, sound, sizeof sound);
-    for (int note = 0; note < kNoteNumbers; ++note)
+    destroy();
+    build();
+    if (switchedOn)
     {
-        const std::uint8_t release[] = {kMidiNoteOff, static_cast<std::uint8_t>(note), 0};
-        for (int voice = 0; voice < Quelbor::kMaxVoices; ++voice)
-            addMidi(0, release, sizeof release);
+        dispatch(effMainsChanged, 1);
+        dispatch(effStartProcess);
     }
-    endBlock();
+}
+
+// The order a VST 2.4 host uses before switching an instance on. No format tells the largest
+// block before processing starts, and the instrument needs none, so the block size keeps its
+// default.
+void InstrumentBridge::build()
+{
+    built = factory(storage, answerInstrument);
+    instrument = built->getAeffect();
+    dispatch(effOpen);
+    setSampleRate(rate);
+}
+
+// What effClose does, but for the delete, which would hand the bridge's storage to the heap.
+void InstrumentBridge::destroy()
+{
+    built->close();
+    built->~AudioEffect();
+    built = nullptr;
+    instrument = nullptr;
 }
 
 void InstrumentBridge::beginBlock(float* left, float* right, std::int64_t frames)

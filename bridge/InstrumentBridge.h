@@ -1,21 +1,26 @@
 // InstrumentBridge: the instrument as every format's wrapper holds it, and the one place where a
-// block's events are handed to it. It makes the same plug-in object the VST 2.4 module makes,
-// through its factory and a host callback of its own, and drives it only through its AEffect
-// record, as a VST 2.4 host would: so there is one instrument whichever format loads it, and each
-// wrapper only turns its host's calls and events into the calls below.
+// block's events are handed to it.
+// - It builds the plug-in object the VST 2.4 module makes, Quelbor, in storage of its own, with a
+//   host callback of its own.
+// - It drives the object through its AEffect record, as a VST 2.4 host would; only its end is
+//   the destructor, not effClose, which would free storage the bridge owns.
+// - So there is one instrument whichever format loads it, and each wrapper only turns its host's
+//   calls and events into the calls below.
 //
-// Threading: open, setSampleRate and the destructor run on the host's main or instantiation
-// thread; switchOn, switchOff, reset and the block calls may run on its processing thread. None
-// of those allocates, locks, throws or calls the system: the event storage is fixed and inside the
-// object.
+// Threading:
+// - open, setSampleRate and the destructor run on the host's main or instantiation thread;
+// - switchOn, switchOff, reset and the block calls may run on its processing thread;
+// - none of those allocates, locks, throws or calls the system: the instrument and the event
+//   storage are fixed and inside the object.
 #pragma once
 
+#include "abi/MidiStatus.h"
+#include "abi/VstInterface.h"
 #include "bridge/NoteEvents.h"
-#include "midi/PackedMidiMsg.h"
 #include "synth/Quelbor.h"
-#include "vst/VstInterface.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -30,28 +35,38 @@ public:
     // The longest MIDI message a VST MIDI event carries; longer ones are system exclusive.
     static constexpr std::uint32_t kMaxMidiBytes = 3;
 
-    using Factory = AudioEffect* (*)(audioMasterCallback audioMaster);
+    // The instrument's storage: room and alignment for Quelbor.
+    static constexpr std::size_t kInstrumentBytes = sizeof(Quelbor);
+    static constexpr std::size_t kInstrumentAlignment = alignof(Quelbor);
+
+    // Builds an instrument in `storage` (kInstrumentBytes, aligned to kInstrumentAlignment) and
+    // returns it; it must not throw.
+    using Factory = AudioEffect* (*)(void* storage, audioMasterCallback audioMaster);
 
     InstrumentBridge();
-    // Closes the instrument, if one was made.
+    // Closes and destroys the instrument, if one was built.
     ~InstrumentBridge();
     InstrumentBridge(const InstrumentBridge&) = delete;
     InstrumentBridge& operator=(const InstrumentBridge&) = delete;
 
-    // Makes and opens the instrument, switched off, at `sampleRate` frames per second (passed on;
-    // the pitch is computed for 44100 whatever the rate). False when no memory is left. Called
-    // once, before anything else. The factory is the instrument's own unless a test brings one.
-    bool open(float sampleRate, Factory factory = nullptr);
-    // Only while switched off, as a VST 2.4 host does.
+    // Builds and opens the instrument, switched off, at `sampleRate` frames per second.
+    // - The rate is passed on; the pitch is computed for 44100 whatever the rate.
+    // - Called once, before anything else.
+    // - The factory builds Quelbor unless a test brings one.
+    void open(float sampleRate, Factory factory = nullptr);
+    // Only while switched off, as a VST 2.4 host does; a rebuilt instrument is given it too.
     void setSampleRate(float sampleRate);
-    // From the state of a new instrument when it was switched on before (reset below): LV2,
-    // CLAP and VST3 each want a reactivated instance to start afresh, as a new one would.
+    // Switches the instrument on.
+    // - When it was switched on before, it is rebuilt first (reset, below): LV2, CLAP and VST3
+    //   each want a reactivated instance to start afresh, as a new one would.
     void switchOn();
     void switchOff();
-    // Every voice back to its built state and the queue empty: the state of a new instrument,
-    // bit for bit, without making one. Releasing a voice rebuilds it, and a voice that never
-    // sounded has counted the frames since it was built, so each voice is first made to sound
-    // and then released, in calls of no frames.
+    // The instrument destroyed and built again in the same storage, so its state is a new
+    // instrument's by construction.
+    // - It is opened and given the sample rate again, and switched on if it was.
+    // - Nothing is allocated: the storage is the bridge's.
+    // - The instrument's destructor, constructor, close and open run on the calling thread, the
+    //   processing thread too: Quelbor's allocate, lock and call nothing.
     void reset();
 
     // One block of `frames` frames into `left` and `right`: begin, every MIDI message in the
@@ -81,6 +96,10 @@ private:
     static constexpr std::int64_t kMaxPartFrames = std::numeric_limits<VstInt32>::max();
 
     VstIntPtr dispatch(VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    // Builds the instrument in `storage` and opens it at `rate`, switched off.
+    void build();
+    // Closes the instrument and ends it by its destructor, the storage left to the bridge.
+    void destroy();
     // Clamps `frame` as addMidi says, renders the part before it when the part is full or as long
     // as one call renders, and returns the frame's offset in the part the event joins.
     std::int64_t placeEvent(std::int64_t frame);
@@ -89,7 +108,12 @@ private:
     // Hands the queued events over and renders the block's frames [partStart, end).
     void renderPartUntil(std::int64_t end);
 
+    alignas(kInstrumentAlignment) unsigned char storage[kInstrumentBytes];
+    Factory factory = nullptr;
+    AudioEffect* built = nullptr;
     AEffect* instrument = nullptr;
+    float rate = 44100.0f;
+    bool switchedOn = false;
     float* outputs[2] = {nullptr, nullptr};
     std::int64_t blockEnd = 0;
     std::int64_t partStart = 0;

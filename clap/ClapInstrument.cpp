@@ -51,11 +51,7 @@ ClapInstrument* ClapInstrument::create(const clap_plugin& functions)
     auto* instance = new (std::nothrow) ClapInstrument(functions);
     if (instance == nullptr)
         return nullptr;
-    if (!instance->instrument.open(kRateBeforeActivate))
-    {
-        destroy(instance);
-        return nullptr;
-    }
+    instance->instrument.open(kRateBeforeActivate);
     return instance;
 }
 

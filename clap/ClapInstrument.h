@@ -11,9 +11,9 @@
 // output is not one port of two 32-bit channels is an error with nothing written.
 #pragma once
 
+#include "abi/ClapInterface.h"
 #include "base/CHeapObject.h"
 #include "bridge/InstrumentBridge.h"
-#include "clap/ClapInterface.h"
 
 #include <cstdint>
 

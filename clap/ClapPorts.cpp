@@ -1,7 +1,7 @@
 #include "clap/ClapPorts.h"
 
-#include "clap/ClapInterface.h"
-#include "vst/AudioEffect.h"
+#include "abi/ClapInterface.h"
+#include "abi/CopyString.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@ namespace
 {
 void copyName(char* destination, const char* name)
 {
-    copyHostString(destination, name, static_cast<VstInt32>(CLAP_NAME_SIZE));
+    copyHostString(destination, name, static_cast<std::int32_t>(CLAP_NAME_SIZE));
 }
 
 std::uint32_t audioPortCount(const clap_plugin*, bool isInput)

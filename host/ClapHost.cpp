@@ -3,6 +3,7 @@
 #include "host/HostError.h"
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -41,11 +42,11 @@ const clap_plugin_factory& ClapLibrary::factory() const
     return *found;
 }
 
-ClapHost::ClapHost()
+ClapHost::ClapHost(std::string name) : hostName(std::move(name))
 {
     host.clap_version = CLAP_VERSION;
     host.host_data = this;
-    host.name = "Quelbor test host";
+    host.name = hostName.c_str();
     host.vendor = "";
     host.url = "";
     host.version = "1.0";
@@ -149,12 +150,20 @@ void ClapInstance::deactivate()
 
 ClapBlock::ClapBlock(float* left, float* right, std::uint32_t frames,
                      const clap_input_events* events)
-    : channels{left, right}, buffer{channels, nullptr, 2, 0, 0}, process{}
+    : ClapBlock({{left, right}}, frames, events)
 {
+}
+
+ClapBlock::ClapBlock(std::vector<std::vector<float*>> portChannels, std::uint32_t frames,
+                     const clap_input_events* events)
+    : channels(std::move(portChannels)), process{}
+{
+    for (std::vector<float*>& port : channels)
+        buffers.push_back({port.data(), nullptr, static_cast<std::uint32_t>(port.size()), 0, 0});
     process.steady_time = -1;
     process.frames_count = frames;
-    process.audio_outputs = &buffer;
-    process.audio_outputs_count = 1;
+    process.audio_outputs = buffers.data();
+    process.audio_outputs_count = static_cast<std::uint32_t>(buffers.size());
     process.in_events = events;
     process.out_events = ignoredOutputEvents();
 }

@@ -3,7 +3,7 @@
 // of its own, and hands them blocks of 32-bit stereo output and lists of events it holds.
 #pragma once
 
-#include "clap/ClapInterface.h"
+#include "abi/ClapInterface.h"
 #include "host/PluginLibrary.h"
 
 #include <cstdint>
@@ -37,7 +37,8 @@ private:
 class ClapHost
 {
 public:
-    ClapHost();
+    // `name` is what the plug-in reads as its host's name.
+    explicit ClapHost(std::string name);
     ClapHost(const ClapHost&) = delete;
     ClapHost& operator=(const ClapHost&) = delete;
 
@@ -48,6 +49,7 @@ public:
 private:
     static ClapHost& of(const clap_host* host);
 
+    std::string hostName;
     clap_host host;
     int requestCount = 0;
 };
@@ -131,21 +133,26 @@ private:
     bool active = false;
 };
 
-// A process record as hosts fill it for one block: `frames` frames into one output port of two
-// 32-bit channels, `left` and `right`, the events of `events` (which may be null), no audio
-// input, no transport, the steady time unknown. A test may change any field before processing.
+// A process record as hosts fill it for one block: `frames` frames into the output ports, each
+// of its 32-bit channels, the events of `events` (which may be null), no audio input, no
+// transport, the steady time unknown. Whoever holds it may change any field before processing.
 class ClapBlock
 {
 public:
+    // One output port of two channels, `left` and `right`.
     ClapBlock(float* left, float* right, std::uint32_t frames, const clap_input_events* events);
+    // An output port for each list of `portChannels`, its channels in order.
+    ClapBlock(std::vector<std::vector<float*>> portChannels, std::uint32_t frames,
+              const clap_input_events* events);
     ClapBlock(const ClapBlock&) = delete;
     ClapBlock& operator=(const ClapBlock&) = delete;
 
     clap_process& record() { return process; }
-    clap_audio_buffer& output() { return buffer; }
+    // The first output port.
+    clap_audio_buffer& output() { return buffers.front(); }
 
 private:
-    float* channels[2];
-    clap_audio_buffer buffer;
+    std::vector<std::vector<float*>> channels;
+    std::vector<clap_audio_buffer> buffers;
     clap_process process;
 };

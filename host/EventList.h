@@ -1,7 +1,7 @@
 // A VstEvents list built by the host, holding its own event records.
 #pragma once
 
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 #include <deque>
 #include <vector>

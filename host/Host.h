@@ -2,7 +2,7 @@
 // and a record of every request the plug-in made.
 #pragma once
 
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 #include <vector>
 

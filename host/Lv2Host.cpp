@@ -1,8 +1,11 @@
 #include "host/Lv2Host.h"
 
-#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace
@@ -11,21 +14,26 @@ constexpr std::uint32_t kSequencePort = 0;
 constexpr std::uint32_t kLeftPort = 1;
 constexpr std::uint32_t kRightPort = 2;
 
-std::size_t paddedSize(std::size_t bytes)
-{
-    return (bytes + 7) / 8 * 8;
-}
-
 void check(bool done, const char* what)
 {
     if (!done)
         throw std::runtime_error(what);
 }
+
+std::string bundleUriOf(const std::string& folder)
+{
+    std::string path = std::filesystem::absolute(folder).lexically_normal().string();
+    if (path.back() != '/')
+        path += '/';
+    return "file://" + path;
+}
 } // namespace
 
 UridMap::UridMap()
     : lv2Map{this, [](LV2_URID_Map_Handle handle, const char* uri)
-             { return static_cast<UridMap*>(handle)->map(uri); }}
+             { return static_cast<UridMap*>(handle)->map(uri); }},
+      lv2Unmap{this, [](LV2_URID_Unmap_Handle handle, LV2_URID urid)
+               { return static_cast<const UridMap*>(handle)->unmap(urid); }}
 {
 }
 
@@ -38,72 +46,146 @@ LV2_URID UridMap::map(const std::string& uri)
     return static_cast<LV2_URID>(uris.size());
 }
 
+const char* UridMap::unmap(LV2_URID urid) const
+{
+    return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+}
+
+std::size_t sequenceEventBytes(std::size_t bodyBytes)
+{
+    return sizeof(LV2_Atom_Event) + lv2_atom_pad_size(static_cast<std::uint32_t>(bodyBytes));
+}
+
 std::size_t sequenceBytes(const std::vector<SequenceEvent>& events)
 {
     std::size_t bytes = sizeof(LV2_Atom_Sequence);
     for (const SequenceEvent& event : events)
-        bytes += sizeof(LV2_Atom_Event) + paddedSize(event.body.size());
+        bytes += sequenceEventBytes(event.body.size());
     return bytes;
+}
+
+SequenceWriter::SequenceWriter(UridMap& urids) : forge{}, sequence{}
+{
+    lv2_atom_forge_init(&forge, urids.mapFeature());
+}
+
+void SequenceWriter::begin(void* memory, std::size_t bytes)
+{
+    lv2_atom_forge_set_buffer(&forge, static_cast<std::uint8_t*>(memory), bytes);
+    check(lv2_atom_forge_sequence_head(&forge, &sequence, 0) != 0, "no room for the sequence");
+}
+
+void SequenceWriter::add(std::int64_t frame, LV2_URID type, const void* body, std::uint32_t size)
+{
+    // An empty body writes nothing: the forge would hand its null data to memcpy.
+    check(lv2_atom_forge_frame_time(&forge, frame) != 0 &&
+              lv2_atom_forge_atom(&forge, size, type) != 0 &&
+              (size == 0 || lv2_atom_forge_write(&forge, body, size) != 0),
+          "no room for an event of the sequence");
+}
+
+void SequenceWriter::end()
+{
+    lv2_atom_forge_pop(&forge, &sequence);
 }
 
 void writeSequence(UridMap& urids, const std::vector<SequenceEvent>& events, void* memory,
                    std::size_t bytes)
 {
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, urids.feature());
-    lv2_atom_forge_set_buffer(&forge, static_cast<std::uint8_t*>(memory), bytes);
-    LV2_Atom_Forge_Frame frame;
-    check(lv2_atom_forge_sequence_head(&forge, &frame, 0) != 0, "no room for the sequence");
+    SequenceWriter writer(urids);
+    writer.begin(memory, bytes);
     for (const SequenceEvent& event : events)
-    {
-        // An empty body writes nothing: the forge would hand its null data to memcpy.
-        const auto size = static_cast<std::uint32_t>(event.body.size());
-        check(lv2_atom_forge_frame_time(&forge, event.frame) != 0 &&
-                  lv2_atom_forge_atom(&forge, size, urids.map(event.type)) != 0 &&
-                  (size == 0 || lv2_atom_forge_write(&forge, event.body.data(), size) != 0),
-              "no room for an event of the sequence");
-    }
-    lv2_atom_forge_pop(&forge, &frame);
+        writer.add(event.frame, urids.map(event.type), event.body.data(),
+                   static_cast<std::uint32_t>(event.body.size()));
+    writer.end();
 }
 
-Lv2Plugin::Lv2Plugin(const std::string& lv2Path, const char* uri)
-    : world(lilv_world_new()), mapFeature{LV2_URID__map, map.feature()}, offered{&mapFeature,
-                                                                                 nullptr}
-{
-    LilvNode* path = lilv_new_string(world, lv2Path.c_str());
-    lilv_world_set_option(world, LILV_OPTION_LV2_PATH, path);
-    lilv_node_free(path);
-    lilv_world_load_all(world);
-    found = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node(uri));
-    if (found == nullptr)
-    {
-        // A constructor that throws runs no destructor.
-        release();
-        throw std::runtime_error(std::string("no LV2 plug-in ") + uri + " in " + lv2Path);
-    }
-}
+Lv2World::Lv2World() : world(lilv_world_new()) {}
 
-Lv2Plugin::~Lv2Plugin()
-{
-    release();
-}
-
-void Lv2Plugin::release()
+Lv2World::~Lv2World()
 {
     for (LilvNode* each : nodes)
         lilv_node_free(each);
     lilv_world_free(world);
 }
 
-const LilvNode* Lv2Plugin::node(const char* uri)
+void Lv2World::loadPath(const std::string& lv2Path)
+{
+    if (!lv2Path.empty())
+    {
+        LilvNode* path = lilv_new_string(world, lv2Path.c_str());
+        lilv_world_set_option(world, LILV_OPTION_LV2_PATH, path);
+        lilv_node_free(path);
+    }
+    lilv_world_load_all(world);
+}
+
+const LilvNode* Lv2World::loadBundle(const std::string& folder)
+{
+    const LilvNode* bundle = node(bundleUriOf(folder).c_str());
+    lilv_world_load_bundle(world, bundle);
+    return bundle;
+}
+
+const LilvNode* Lv2World::node(const char* uri)
 {
     nodes.push_back(lilv_new_uri(world, uri));
     return nodes.back();
 }
 
-Lv2Instance::Lv2Instance(Lv2Plugin& plugin, double sampleRate)
-    : instance(lilv_plugin_instantiate(plugin.plugin(), sampleRate, plugin.features()))
+Lv2Plugin::Lv2Plugin(const std::string& lv2Path, const std::string& uri)
 {
+    lilv.loadPath(lv2Path);
+    found = lilv_plugins_get_by_uri(lilv.plugins(), lilv.node(uri.c_str()));
+    check(found != nullptr, "no LV2 plug-in of this URI in the LV2 path");
+}
+
+Lv2Plugin::Lv2Plugin(const std::string& bundleFolder)
+{
+    const LilvNode* bundle = lilv.loadBundle(bundleFolder);
+    const LilvPlugins* plugins = lilv.plugins();
+    LILV_FOREACH(plugins, i, plugins)
+    {
+        const LilvPlugin* candidate = lilv_plugins_get(plugins, i);
+        if (lilv_node_equals(lilv_plugin_get_bundle_uri(candidate), bundle))
+        {
+            found = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("no LV2 plug-in in this bundle");
+}
+
+Lv2Instance::Lv2Instance(Lv2Plugin& plugin, double sampleRate, Lv2BlockLengths blocks)
+    : blockLengths(blocks), rate(static_cast<float>(sampleRate))
+{
+    UridMap& urids = plugin.urids();
+    // Records that the plug-in may keep pointers to: none of these vectors grows after this.
+    featureRecords.reserve(4);
+    offer(LV2_URID__map, urids.mapFeature());
+    offer(LV2_URID__unmap, urids.unmapFeature());
+    if (blocks.maxLength > 0)
+    {
+        const LV2_URID intType = urids.map(LV2_ATOM__Int);
+        options = {
+            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t),
+             intType, &blockLengths.minLength},
+            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
+             intType, &blockLengths.maxLength},
+            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength),
+             sizeof(std::int32_t), intType, &blockLengths.maxLength},
+            {LV2_OPTIONS_INSTANCE, 0, urids.map("http://lv2plug.in/ns/ext/parameters#sampleRate"),
+             sizeof(float), urids.map(LV2_ATOM__Float), &rate},
+            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+        };
+        offer(LV2_OPTIONS__options, options.data());
+        offer(LV2_BUF_SIZE__boundedBlockLength, nullptr);
+    }
+    for (const LV2_Feature& feature : featureRecords)
+        features.push_back(&feature);
+    features.push_back(nullptr);
+    checkFeatures(plugin.plugin());
+    instance = lilv_plugin_instantiate(plugin.plugin(), sampleRate, features.data());
     check(instance != nullptr, "the LV2 plug-in made no instance");
 }
 
@@ -112,6 +194,28 @@ Lv2Instance::~Lv2Instance()
     if (active)
         deactivate();
     lilv_instance_free(instance);
+}
+
+void Lv2Instance::offer(const char* uri, void* data)
+{
+    featureRecords.push_back({uri, data});
+}
+
+void Lv2Instance::checkFeatures(const LilvPlugin* plugin) const
+{
+    LilvNodes* required = lilv_plugin_get_required_features(plugin);
+    std::string missing;
+    LILV_FOREACH(nodes, i, required)
+    {
+        const std::string feature = lilv_node_as_string(lilv_nodes_get(required, i));
+        if (std::none_of(featureRecords.begin(), featureRecords.end(),
+                         [&feature](const LV2_Feature& offered) { return feature == offered.URI; }))
+            missing += (missing.empty() ? "" : ", ") + feature;
+    }
+    lilv_nodes_free(required);
+    if (!missing.empty())
+        throw std::runtime_error("the LV2 plug-in requires " + missing +
+                                 ", which this host does not offer");
 }
 
 void Lv2Instance::activate()
@@ -126,13 +230,18 @@ void Lv2Instance::deactivate()
     active = false;
 }
 
+void Lv2Instance::connectPort(std::uint32_t index, void* data)
+{
+    lilv_instance_connect_port(instance, index, data);
+}
+
 void Lv2Instance::connectSequence(const LV2_Atom_Sequence* sequence)
 {
-    lilv_instance_connect_port(instance, kSequencePort, const_cast<LV2_Atom_Sequence*>(sequence));
+    connectPort(kSequencePort, const_cast<LV2_Atom_Sequence*>(sequence));
 }
 
 void Lv2Instance::connectOutputs(float* left, float* right)
 {
-    lilv_instance_connect_port(instance, kLeftPort, left);
-    lilv_instance_connect_port(instance, kRightPort, right);
+    connectPort(kLeftPort, left);
+    connectPort(kRightPort, right);
 }

@@ -1,11 +1,14 @@
 // A small LV2 host on lilv, as LV2 hosts are built: it finds a plug-in by its URI among the
-// bundles of the folders of an LV2 path, offers urid:map, writes input sequences with the atom
-// forge and runs instances.
+// bundles of an LV2 path, or in one bundle's folder; it offers urid:map and urid:unmap, and the
+// block lengths and sample rate as options when its user bounds the blocks; it writes input
+// sequences with the atom forge and runs instances.
 #pragma once
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
 #include <cstddef>
@@ -21,7 +24,7 @@ struct SequenceEvent
     std::string type = LV2_MIDI__MidiEvent;
 };
 
-// Maps URIs to URIDs 1, 2, ... in the order first asked.
+// Maps URIs to URIDs 1, 2, ... in the order first asked, and back.
 class UridMap
 {
 public:
@@ -30,67 +33,132 @@ public:
     UridMap& operator=(const UridMap&) = delete;
 
     LV2_URID map(const std::string& uri);
-    LV2_URID_Map* feature() { return &lv2Map; }
+    // The URI of `urid`; null for one never handed out.
+    const char* unmap(LV2_URID urid) const;
+    LV2_URID_Map* mapFeature() { return &lv2Map; }
+    LV2_URID_Unmap* unmapFeature() { return &lv2Unmap; }
 
 private:
     std::vector<std::string> uris;
     LV2_URID_Map lv2Map;
+    LV2_URID_Unmap lv2Unmap;
 };
 
+// The bytes one event of a `bodyBytes` body takes in a sequence: its head and its padded body.
+std::size_t sequenceEventBytes(std::size_t bodyBytes);
 // The bytes a sequence of `events` takes, header included.
 std::size_t sequenceBytes(const std::vector<SequenceEvent>& events);
+
+// Writes atom sequences with a forge made once, so that its URIDs are mapped once.
+class SequenceWriter
+{
+public:
+    explicit SequenceWriter(UridMap& urids);
+
+    // Starts an empty sequence at `memory`, `bytes` long and aligned to 8 bytes.
+    void begin(void* memory, std::size_t bytes);
+    // Appends an event at `frame` of the run; throws std::runtime_error when it does not fit.
+    void add(std::int64_t frame, LV2_URID type, const void* body, std::uint32_t size);
+    // Closes the sequence; the memory then holds it whole.
+    void end();
+
+private:
+    LV2_Atom_Forge forge;
+    LV2_Atom_Forge_Frame sequence;
+};
+
 // Writes `events` as an atom sequence into `memory`, sequenceBytes(events) long and aligned to 8
 // bytes; throws std::runtime_error when it does not fit.
 void writeSequence(UridMap& urids, const std::vector<SequenceEvent>& events, void* memory,
                    std::size_t bytes);
 
+// A lilv world: the bundles it has loaded and the nodes made from it, freed with it.
+class Lv2World
+{
+public:
+    Lv2World();
+    ~Lv2World();
+    Lv2World(const Lv2World&) = delete;
+    Lv2World& operator=(const Lv2World&) = delete;
+
+    LilvWorld* get() const { return world; }
+    // Loads the bundles of the folders of `lv2Path` (colon-separated, absolute: lilv fails on
+    // a relative folder); lilv's default path when it is empty.
+    void loadPath(const std::string& lv2Path);
+    // Loads the bundle in `folder`; returns its URI's node.
+    const LilvNode* loadBundle(const std::string& folder);
+    const LilvPlugins* plugins() const { return lilv_world_get_all_plugins(world); }
+    // A node for `uri`, freed with this object.
+    const LilvNode* node(const char* uri);
+
+private:
+    LilvWorld* world;
+    std::vector<LilvNode*> nodes;
+};
+
 class Lv2Plugin
 {
 public:
-    // Loads the bundles of the folders in `lv2Path` and finds the plug-in `uri`; throws
-    // std::runtime_error when it is not there.
-    Lv2Plugin(const std::string& lv2Path, const char* uri);
-    ~Lv2Plugin();
+    // The plug-in `uri` among the bundles of the folders in `lv2Path` (lilv's default path when
+    // it is empty); throws std::runtime_error when it is not there.
+    Lv2Plugin(const std::string& lv2Path, const std::string& uri);
+    // The only or first plug-in of the bundle in `bundleFolder`; throws std::runtime_error when
+    // the bundle holds none.
+    explicit Lv2Plugin(const std::string& bundleFolder);
     Lv2Plugin(const Lv2Plugin&) = delete;
     Lv2Plugin& operator=(const Lv2Plugin&) = delete;
 
     const LilvPlugin* plugin() const { return found; }
     // A node for `uri`, freed with this object.
-    const LilvNode* node(const char* uri);
+    const LilvNode* node(const char* uri) { return lilv.node(uri); }
     UridMap& urids() { return map; }
-    // What this host offers: urid:map.
-    const LV2_Feature* const* features() const { return offered; }
 
 private:
-    void release();
-
-    LilvWorld* world;
+    Lv2World lilv;
     const LilvPlugin* found = nullptr;
-    std::vector<LilvNode*> nodes;
     UridMap map;
-    LV2_Feature mapFeature;
-    const LV2_Feature* offered[2];
 };
 
-// An instance of a plug-in of one MIDI sequence input (port 0) and two audio outputs (ports 1
-// and 2); deactivated, if active, and freed with this object.
+// What an instance is told of the blocks it will run: 0 for a host that promises nothing.
+struct Lv2BlockLengths
+{
+    std::int32_t minLength = 0;
+    std::int32_t maxLength = 0;
+};
+
+// An instance of a plug-in, deactivated, if active, and freed with this object. It is offered
+// urid:map and urid:unmap; with bounded blocks, also the options of its block lengths and sample
+// rate and buf-size's boundedBlockLength.
 class Lv2Instance
 {
 public:
-    // Throws std::runtime_error when the plug-in returns no instance.
-    explicit Lv2Instance(Lv2Plugin& plugin, double sampleRate = 44100.0);
+    // Throws std::runtime_error when the plug-in requires a feature this host does not offer,
+    // or returns no instance.
+    explicit Lv2Instance(Lv2Plugin& plugin, double sampleRate = 44100.0,
+                         Lv2BlockLengths blocks = {});
     ~Lv2Instance();
     Lv2Instance(const Lv2Instance&) = delete;
     Lv2Instance& operator=(const Lv2Instance&) = delete;
 
     void activate();
     void deactivate();
+    void connectPort(std::uint32_t index, void* data);
+    // A plug-in of one MIDI sequence input (port 0) and two audio outputs (ports 1 and 2), as the
+    // built instrument is.
     void connectSequence(const LV2_Atom_Sequence* sequence);
     void connectOutputs(float* left, float* right);
     // Only the plug-in's run(): nothing of this host's own happens in the call.
     void run(std::uint32_t frames) { lilv_instance_run(instance, frames); }
 
 private:
-    LilvInstance* instance;
+    void offer(const char* uri, void* data);
+    void checkFeatures(const LilvPlugin* plugin) const;
+
+    Lv2BlockLengths blockLengths;
+    float rate;
+    std::vector<LV2_Options_Option> options;
+    std::vector<LV2_Feature> featureRecords;
+    std::vector<const LV2_Feature*> features;
+    LilvInstance* instance = nullptr;
     bool active = false;
 };

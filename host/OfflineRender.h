@@ -7,8 +7,7 @@
 // host chose into parts inside it and skips system exclusive, which Quelbor ignores.
 #pragma once
 
-#include "synth/Quelbor.h"
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,8 +47,8 @@ struct RenderSettings
     // The largest block: the size of every block, or the most a block host may plan.
     VstInt32 blockSize = 512;
     // A block that would carry more events is shortened, so no event is lost to a plug-in's
-    // per-block limit; by default Quelbor's.
-    int maxEventsPerBlock = Quelbor::kMaxEventsPerCall;
+    // per-block limit. The caller gives it: 0, the default, is refused as a limit below 1.
+    int maxEventsPerBlock = 0;
     // Called after every block with the frames rendered so far.
     std::function<void(std::int64_t framesDone)> progress;
     // Null for full blocks in the render's own buffers, which are cleared before every call, and

@@ -1,7 +1,7 @@
 // One plug-in instance, driven only through its AEffect record, as a host drives it.
 #pragma once
 
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 class Host;
 

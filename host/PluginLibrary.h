@@ -1,7 +1,7 @@
 // A VST 2.4 plug-in library loaded into this process, and its entry.
 #pragma once
 
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 #include <string>
 

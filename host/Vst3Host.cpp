@@ -1,9 +1,11 @@
 #include "host/Vst3Host.h"
 
+#include "abi/MidiStatus.h"
 #include "host/HostError.h"
-#include "midi/PackedMidiMsg.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if !defined(_WIN32)
 #include <sys/utsname.h>
@@ -68,11 +70,35 @@ PClassInfo audioModuleClass(IPluginFactory* factory)
     throw HostError("the factory lists no audio module class");
 }
 
+std::string audioModuleSubCategories(IPluginFactory* factory)
+{
+    void* found = nullptr;
+    if (factory->queryInterface(IPluginFactory2::iid.data(), &found) != kResultOk ||
+        found == nullptr)
+        return {};
+    auto* factory2 = static_cast<IPluginFactory2*>(found);
+    std::string categories;
+    for (int32 i = 0; i < factory2->countClasses(); ++i)
+    {
+        PClassInfo2 info{};
+        if (factory2->getClassInfo2(i, &info) == kResultOk &&
+            std::strncmp(info.category, kVstAudioEffectClass, sizeof info.category) == 0)
+        {
+            categories.assign(info.subCategories,
+                              strnlen(info.subCategories, sizeof info.subCategories));
+            break;
+        }
+    }
+    factory2->release();
+    return categories;
+}
+
 tresult Vst3HostApplication::getName(String128 name)
 {
-    const char text[] = "Quelbor test host";
-    for (std::size_t i = 0; i < sizeof text; ++i)
-        name[i] = static_cast<char16>(text[i]);
+    const std::size_t length = std::min(hostName.size(), sizeof(String128) / sizeof(char16) - 1);
+    for (std::size_t i = 0; i < length; ++i)
+        name[i] = static_cast<char16>(static_cast<unsigned char>(hostName[i]));
+    name[length] = 0;
     return kResultOk;
 }
 
@@ -180,7 +206,7 @@ IPluginFactory3* Vst3Module::factory3() const
     return static_cast<IPluginFactory3*>(found);
 }
 
-Vst3Plugin::Vst3Plugin(Vst3Module& module)
+Vst3Plugin::Vst3Plugin(Vst3Module& module, std::string hostName) : application(std::move(hostName))
 {
     try
     {

@@ -6,13 +6,14 @@
 // so a test can see that the plug-in let go of each.
 #pragma once
 
+#include "abi/Vst3Interface.h"
 #include "host/PluginLibrary.h"
-#include "vst3/Vst3Interface.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The path of the binary of `bundle` (a Quelbor.vst3 folder) for the machine this host runs on:
@@ -22,6 +23,10 @@ std::string vst3BinaryPath(const std::string& bundle);
 // The first class of the factory's list that is an audio module. Throws HostError when it lists
 // none.
 vst3::PClassInfo audioModuleClass(vst3::IPluginFactory* factory);
+
+// The sub-categories of that class ("Instrument|Synth"), as IPluginFactory2 gives them; empty
+// when the factory gives none.
+std::string audioModuleSubCategories(vst3::IPluginFactory* factory);
 
 // A host object whose reference count is watched rather than obeyed: it lives as long as its
 // owner, and references() shows what the plug-in still holds (1 is the owner's own).
@@ -51,9 +56,15 @@ private:
 class Vst3HostApplication final : public HostObject<vst3::IHostApplication>
 {
 public:
+    // `name` is what getName answers, cut to the 127 characters a String128 holds.
+    explicit Vst3HostApplication(std::string name) : hostName(std::move(name)) {}
+
     vst3::tresult getName(vst3::String128 name) override;
     // This host makes nothing for the plug-in.
     vst3::tresult createInstance(vst3::TUID cid, vst3::TUID iid, void** obj) override;
+
+private:
+    std::string hostName;
 };
 
 // Counts the calls, which an instrument without parameters never makes.
@@ -170,8 +181,9 @@ private:
 class Vst3Plugin
 {
 public:
-    // Throws HostError when the factory lists no audio module class or a step fails.
-    explicit Vst3Plugin(Vst3Module& module);
+    // `hostName` is the name the plug-in is told its host has. Throws HostError when the
+    // factory lists no audio module class or a step fails.
+    Vst3Plugin(Vst3Module& module, std::string hostName);
     ~Vst3Plugin();
     Vst3Plugin(const Vst3Plugin&) = delete;
     Vst3Plugin& operator=(const Vst3Plugin&) = delete;

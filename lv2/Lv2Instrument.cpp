@@ -12,11 +12,7 @@ Lv2Instrument* Lv2Instrument::create(double sampleRate, const LV2_Feature* const
     auto* instance = new (std::nothrow) Lv2Instrument(map->map(map->handle, LV2_MIDI__MidiEvent));
     if (instance == nullptr)
         return nullptr;
-    if (!instance->instrument.open(static_cast<float>(sampleRate)))
-    {
-        destroy(instance);
-        return nullptr;
-    }
+    instance->instrument.open(static_cast<float>(sampleRate));
     return instance;
 }
 

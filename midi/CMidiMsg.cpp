@@ -1,6 +1,6 @@
 #include "midi/CMidiMsg.h"
 
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "midi/MidiControllers.h"
 #include "midi/PackedMidiMsg.h"
 
-struct VstMidiEvent; // vst/VstInterface.h; only CMidiMsg.cpp reads its fields
+struct VstMidiEvent; // abi/VstInterface.h; only CMidiMsg.cpp reads its fields
 
 class CMidiMsg
 {

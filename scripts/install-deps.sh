@@ -17,8 +17,9 @@ build_packages=(cmake make g++ binutils pkg-config libgtest-dev libgmock-dev lib
 arm64_packages=(cmake make pkg-config lv2-dev g++-aarch64-linux-gnu libc6-dev-arm64-cross googletest
     qemu-user)
 # clang and its runtimes build the sanitizer and fuzzing builds, and llvm symbolizes their
-# reports. The Windows build: mingw-w64 cross-compiles it, GoogleTest's sources are compiled into
-# it, and Wine (its loader `wine64` and the `wine` commands) runs its tests. Ardour is the real
+# reports. The Windows builds: mingw-w64 cross-compiles them (its i686 compilers the 32-bit one),
+# GoogleTest's sources are compiled into them, and Wine (its loader `wine64` and the `wine`
+# commands, and the 32-bit loader of wine32, an i386 package) runs their tests. Ardour is the real
 # host of the Ardour test; python3 runs the demo's generator; clang-format checks the sources'
 # formatting; sox reads the renderer's WAV files as another program would; lilv-utils' lv2ls and
 # lv2info list and describe the LV2 bundle, and sordi's sord_validate checks its description for
@@ -26,8 +27,8 @@ arm64_packages=(cmake make pkg-config lv2-dev g++-aarch64-linux-gnu libc6-dev-ar
 # X server; jackd2's server (on its dummy driver) runs the audio and its jack_transport rolls the
 # transport; jack-capture records Qtractor's output; libasound2-dev's declarations build the
 # stand-in for the ALSA sequencer that the kernel may lack.
-test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64 googletest wine
-    wine64 ardour python3 clang-format sox lilv-utils sordi qtractor xvfb jackd2 jack-capture
+test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64
+    g++-mingw-w64-i686-posix googletest wine wine64 wine32:i386 ardour python3 clang-format sox lilv-utils sordi qtractor xvfb jackd2 jack-capture
     libasound2-dev "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian;
@@ -51,6 +52,14 @@ esac
 # package may be named twice: each is looked up, and installed, once.
 mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++')
 
+# An i386 package needs the i386 architecture, which dpkg then takes from the same sources.
+foreign_architectures=()
+for package in "${wanted[@]}"; do
+    case "$package" in
+    *:i386) dpkg --print-foreign-architectures | grep -qx i386 || foreign_architectures=(i386) ;;
+    esac
+done
+
 missing=()
 for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -71,9 +80,14 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # `env` carries the setting through sudo, which would drop it from the environment: no package
-# may stop the install to ask a question.
-if ! { "${sudo[@]}" apt-get update -q &&
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+# may stop the install to ask a question. Another install running at the same time holds dpkg's
+# lock: apt-get waits for it rather than failing.
+lock_wait=(-o DPkg::Lock::Timeout=900)
+if ! { for architecture in "${foreign_architectures[@]}"; do
+    "${sudo[@]}" dpkg --add-architecture "$architecture"
+done &&
+    "${sudo[@]}" apt-get "${lock_wait[@]}" update -q &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock_wait[@]}" install -y -q \
         --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "install-deps: apt-get failed (its output is above)" >&2

@@ -1,8 +1,5 @@
 #include "vst/AudioEffect.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace
 {
 // The host calls these C-style functions through the AEffect record; each finds its object in
@@ -43,15 +40,6 @@ float getParameterEffect(AEffect* effect, VstInt32 index)
     return toEffect(effect)->getParameter(index);
 }
 } // namespace
-
-void copyHostString(char* destination, const char* text, VstInt32 size)
-{
-    if (destination == nullptr || size <= 0)
-        return;
-    const std::size_t length = std::min(std::strlen(text), static_cast<std::size_t>(size - 1));
-    std::memcpy(destination, text, length);
-    destination[length] = '\0';
-}
 
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : audioMaster(audioMaster), cEffect{}

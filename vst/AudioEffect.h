@@ -3,13 +3,9 @@
 // it (sample rate, block size, current program).
 #pragma once
 
+#include "abi/CopyString.h"
+#include "abi/VstInterface.h"
 #include "base/CHeapObject.h"
-#include "vst/VstInterface.h"
-
-// Copies `text` into a host buffer of `size` bytes, cut to size - 1 characters and always
-// terminated. Every string handed to the host goes through here; a null buffer is left alone,
-// and `text` is never null.
-void copyHostString(char* destination, const char* text, VstInt32 size);
 
 class AudioEffect;
 
@@ -34,7 +30,8 @@ public:
 
     // --- Lifecycle, on the host's main thread.
     virtual void open() {}
-    // Called just before the object deletes itself on effClose.
+    // Called on effClose, just before the object deletes itself; a bridge that built the object
+    // in storage of its own calls it before the destructor.
     virtual void close() {}
     // The host switches processing off; no processing call follows until resume().
     virtual void suspend() {}

@@ -3,7 +3,7 @@
 // benchmarks) call it in the entry's place, so they make instances exactly as hosts do.
 #pragma once
 
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 // The new instance's record, or null: for a null callback, for a host that answers 0 to
 // audioMasterVersion (too old to speak VST 2.4, or not a host at all), and when no instance

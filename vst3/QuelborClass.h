@@ -3,7 +3,7 @@
 // never change.
 #pragma once
 
-#include "vst3/Vst3Interface.h"
+#include "abi/Vst3Interface.h"
 
 namespace quelbor_vst3
 {

@@ -1,8 +1,8 @@
 #include "vst3/Vst3Factory.h"
 
+#include "abi/CopyString.h"
 #include "vst3/QuelborClass.h"
 #include "vst3/Vst3Instrument.h"
-#include "vst3/Vst3Text.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 // it go any number of times. Called on the host's main thread.
 #pragma once
 
-#include "vst3/Vst3Interface.h"
+#include "abi/Vst3Interface.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "vst3/Vst3Instrument.h"
 
+#include "abi/CopyString.h"
 #include "bridge/NoteEvents.h"
-#include "vst3/Vst3Text.h"
 
 #include <new>
 
@@ -57,11 +57,7 @@ Vst3Instrument* Vst3Instrument::create()
     auto* instance = new (std::nothrow) Vst3Instrument();
     if (instance == nullptr)
         return nullptr;
-    if (!instance->instrument.open(kFirstSampleRate))
-    {
-        instance->release();
-        return nullptr;
-    }
+    instance->instrument.open(kFirstSampleRate);
     return instance;
 }
 

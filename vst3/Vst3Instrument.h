@@ -19,8 +19,8 @@
 
 #include "base/CHeapObject.h"
 
+#include "abi/Vst3Interface.h"
 #include "bridge/InstrumentBridge.h"
-#include "vst3/Vst3Interface.h"
 
 #include <atomic>
 

@@ -119,43 +119,31 @@ scan_vst3() {
     expect_scanned n_midi_inputs 1
 }
 
-# Plays the plug-in of `format` (LXVST, LV2 or VST3) into $work/export-<format>/quelbor.wav,
-# running Ardour again after a crash of its own before the export, as the header says.
+# One Ardour run playing the plug-in of `format` (LXVST, LV2 or VST3) into
+# $work/export-<format>/quelbor.wav: returns 0 once the file is exported, a crash of Ardour's own
+# after the export noted, and Ardour's exit status otherwise.
+export_once() {
+    local format=$1 status=0
+    echo "== Play and export, $format: $(basename "$ardour_lua")"
+    rm -rf "$work/session" "$work/export-$format"
+    timeout "$ardour_timeout" env LD_PRELOAD="$QUELBOR_CRASH_BACKTRACE" "$ardour_lua" \
+        "$here/play_and_export.lua" "$work/session" "$work/export-$format" "$export_preset" \
+        "$format" >"$log" 2>&1 || status=$?
+    cat "$log"
+    [ "$status" -eq 0 ] && return 0
+    grep -q "^exported$" "$log" || return "$status"
+    expect_crash_of_its_own Ardour "$status" "$log" "after the export"
+    echo "NOTE: Ardour crashed (status $status) closing the session after the export"
+}
+
+# Plays the plug-in of `format`, running Ardour again after a crash of its own before the export,
+# as the header says.
 play_and_export() {
-    local format=$1 attempt status
-    log=$work/ardour-$format.log
-    for ((attempt = 1; ; attempt++)); do
-        echo "== Play and export, $format: $(basename "$ardour_lua")"
-        rm -rf "$work/session" "$work/export-$format"
-        status=0
-        timeout "$ardour_timeout" env LD_PRELOAD="$QUELBOR_CRASH_BACKTRACE" "$ardour_lua" \
-            "$here/play_and_export.lua" "$work/session" "$work/export-$format" "$export_preset" \
-            "$format" >"$log" 2>&1 || status=$?
-        cat "$log"
-        [ "$status" -eq 0 ] && return 0
-        host_crashed "$status" || fail "ardour7-lua exited with status $status"
-        if crashed_in_library "$log" Quelbor.so; then
-            fail "Ardour crashed (status $status) inside Quelbor.so, a fault of the plug-in's"
-        fi
-        has_crash_backtrace "$log" ||
-            fail "Ardour crashed (status $status) without a crash backtrace: whose fault is unknown"
-        if grep -q "^exported$" "$log"; then
-            echo "NOTE: Ardour crashed (status $status) closing the session after the export"
-            return 0
-        fi
-        [ "$attempt" -le "$crash_retries" ] ||
-            fail "Ardour crashed before the export $attempt times in a row"
-        crashes_retried=$((crashes_retried + 1))
-        echo "NOTE: Ardour crashed (status $status) before the export, outside Quelbor.so;" \
-            "retry $attempt of $crash_retries. Its last lines before the crash:"
-        last_words "$log" 5
-    done
+    log=$work/ardour-$1.log
+    retry_host_crashes Ardour "$crash_retries" "before the export" "$log" export_once "$1"
 }
-crashes_retried=0
-report_retries() {
-    echo "== Ardour runs retried after a crash of its own before the export: $crashes_retried"
-}
-trap report_retries EXIT
+trap 'echo "== Ardour runs retried after a crash of its own before the export:" \
+    "$host_crashes_retried"' EXIT
 
 # What Ardour's plug-in list, in the log of the last run, says of the plug-in of `format`: an
 # instrument of `unique_id` and `category` with one MIDI input and two audio outputs, as the

@@ -52,9 +52,13 @@ public:
     }
 };
 
-AudioEffect* makeRecordingInstrument(audioMasterCallback audioMaster)
+static_assert(sizeof(RecordingInstrument) <= InstrumentBridge::kInstrumentBytes &&
+                  alignof(RecordingInstrument) <= InstrumentBridge::kInstrumentAlignment,
+              "the bridge's storage holds the recording instrument");
+
+AudioEffect* makeRecordingInstrument(void* storage, audioMasterCallback audioMaster)
 {
-    return new (std::nothrow) RecordingInstrument(audioMaster);
+    return ::new (storage) RecordingInstrument(audioMaster);
 }
 
 // One block: its frames, and the messages added to it in order, each at its frame there.
@@ -169,7 +173,7 @@ class HandoverTable : public testing::TestWithParam<HandoverCase>
 template <typename Add> std::vector<std::string> callsFor(const std::vector<Block>& blocks, Add add)
 {
     InstrumentBridge bridge;
-    EXPECT_TRUE(bridge.open(44100.0f, makeRecordingInstrument));
+    bridge.open(44100.0f, makeRecordingInstrument);
     bridge.switchOn();
     gCalls.clear();
     play(bridge, blocks, add);
@@ -231,9 +235,10 @@ const ResetCase kResetCases[] = {
      {{64, numberedRun(0, 600, fromFrame(0))}, {64, notesOn(100, 8, 3)}}},
 };
 
-// Notes that start, sound together and stop inside and across blocks.
+// Notes that start, sound together and stop inside and across blocks, on all eight voices, so
+// that a voice the reset left as it was is heard.
 const std::vector<Block> kHeardAfter = {
-    {100, joined(notesOn(69, 2, 0), notesOn(40, 4, 37))},
+    {100, joined(notesOn(69, 2, 0), notesOn(40, 6, 37))},
     {256, {noteOff(3, 69), noteOn(128, 90), noteOff(255, 40)}},
     {77, {}},
 };
@@ -245,12 +250,12 @@ class ResetTable : public testing::TestWithParam<ResetCase>
 TEST_P(ResetTable, GivesTheSoundOfANewInstrument)
 {
     InstrumentBridge fresh;
-    ASSERT_TRUE(fresh.open(44100.0f));
+    fresh.open(44100.0f);
     fresh.switchOn();
     const std::vector<float> expected = play(fresh, kHeardAfter, addBytes);
 
     InstrumentBridge used;
-    ASSERT_TRUE(used.open(44100.0f));
+    used.open(44100.0f);
     used.switchOn();
     play(used, GetParam().before, addBytes);
     used.reset();

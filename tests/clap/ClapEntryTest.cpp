@@ -78,7 +78,7 @@ TEST(ClapFactory, DescriptorNamesTheInstrument)
 
 TEST(ClapFactory, CreatesNothingForAnotherIdOrWithoutAHost)
 {
-    ClapHost host;
+    ClapHost host(kTestHostName);
     for (const char* id :
          {"org.quelbor.quelbor", "", "org.quelbor.Quelbor2", static_cast<const char*>(nullptr)})
         EXPECT_EQ(factory().create_plugin(&factory(), host.record(), id), nullptr)
@@ -93,7 +93,7 @@ TEST(ClapFactory, CreatesNothingForAnotherIdOrWithoutAHost)
 // The plug-in may call its host from init on, never while it is being created.
 TEST(ClapFactory, CreatingAndInitialisingAskNothingOfTheHost)
 {
-    ClapHost host;
+    ClapHost host(kTestHostName);
     {
         ClapInstance instance(builtClapLibrary(), host, QUELBOR_CLAP_ID);
         instance.activate(44100.0);
@@ -104,7 +104,7 @@ TEST(ClapFactory, CreatingAndInitialisingAskNothingOfTheHost)
 class ClapExtensions : public testing::Test
 {
 protected:
-    ClapHost host;
+    ClapHost host{kTestHostName};
     ClapInstance instance{builtClapLibrary(), host, QUELBOR_CLAP_ID};
 };
 

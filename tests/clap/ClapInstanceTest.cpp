@@ -57,7 +57,7 @@ std::vector<ClapRun> piece()
 
 TEST(ClapOutOfOrder, ProcessBeforeActivateIsAnErrorAndWritesNothing)
 {
-    ClapHost host;
+    ClapHost host(kTestHostName);
     ClapInstance instance(builtClapLibrary(), host, QUELBOR_CLAP_ID);
     EXPECT_FALSE(instance.startProcessing());
     GuardedStereo buffers;
@@ -87,7 +87,7 @@ TEST(ClapOutOfOrder, ASecondActivateIsRefusedAndChangesNothing)
 
 TEST(ClapOutOfOrder, RatesThatAreNotPositiveNumbersAreRefused)
 {
-    ClapHost host;
+    ClapHost host(kTestHostName);
     ClapInstance instance(builtClapLibrary(), host, QUELBOR_CLAP_ID);
     for (double rate :
          {0.0, -44100.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300})
@@ -105,7 +105,7 @@ TEST(ClapOutOfOrder, NullProcessRecordIsAnError)
 // A host that destroys an active instance, skipping deactivate and stop_processing.
 TEST(ClapOutOfOrder, DestroyWhileProcessing)
 {
-    ClapHost host;
+    ClapHost host(kTestHostName);
     const clap_plugin_factory& factory = builtClapLibrary().factory();
     const clap_plugin* plugin = factory.create_plugin(&factory, host.record(), QUELBOR_CLAP_ID);
     ASSERT_NE(plugin, nullptr);

@@ -1,5 +1,6 @@
-# `cmake --install` for one user, as the README shows it: Quelbor.clap lands in <prefix>/lib/clap
-# as built, and the link the README makes in ~/.clap, the folder CLAP hosts search, leads to it.
+# `cmake --install` for one user, as docs/installing.md shows it: Quelbor.clap lands in
+# <prefix>/lib/clap as built, and the link the page makes in ~/.clap, the folder CLAP hosts
+# search, leads to it.
 #
 #   cmake -DBUILD_DIR=<build folder> -DHOME=<a fresh home folder> -DMODULE=<the built Quelbor.clap>
 #         -P InstallForOneUser.cmake

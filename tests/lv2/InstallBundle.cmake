@@ -1,4 +1,4 @@
-# `cmake --install` for one user, as the README shows it: the bundle lands in
+# `cmake --install` for one user, as docs/installing.md shows it: the bundle lands in
 # <prefix>/lib/lv2/Quelbor.lv2 holding exactly its three files, and linked into ~/.lv2 it is found
 # on lilv's default LV2 path.
 #

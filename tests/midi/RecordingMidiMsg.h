@@ -3,9 +3,9 @@
 // the base makes between its own operations: a call the base made directly would be missing.
 #pragma once
 
+#include "abi/VstInterface.h"
 #include "midi/CMidiMsg.h"
 #include "tests/support/CallText.h"
-#include "vst/VstInterface.h"
 
 #include <string>
 #include <vector>

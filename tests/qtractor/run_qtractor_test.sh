@@ -104,9 +104,8 @@ end_run() {
     [ "$status" -ne $((128 + 9)) ] || echo "NOTE: jackd did not end on SIGTERM; SIGKILL ended it"
     capture_pid='' qtractor_pid='' jackd_pid=''
 }
-crashes_retried=0
 trap 'end_run; end_process "$x_server_pid" "$closing_steps" || true
-    echo "== Qtractor runs retried after a crash of its own: $crashes_retried"' EXIT
+    echo "== Qtractor runs retried after a crash of its own: $host_crashes_retried"' EXIT
 trap 'exit 1' INT TERM
 
 # Waits up to `steps` steps for `condition` (a command) to hold. Returns 1 if the process `pid`
@@ -315,21 +314,16 @@ recording_complete() {
     return 1
 }
 
-# Qtractor ended before the recording was complete: its status is kept in `qtractor_status` and
-# the run's other processes are ended; returns if the run may be retried, fails otherwise.
-crashed_before_recording() {
+# Qtractor ended before the recording was complete: the run's other processes are ended, and
+# Qtractor's exit status is returned; ending without an error then fails here.
+ended_before_recording() {
     local log=$1 status=0
     wait "$qtractor_pid" || status=$?
     qtractor_pid=''
     cat "$log"
     end_run
-    qtractor_status=$status
-    host_crashed "$status" || fail "Qtractor exited with status $status before the recording"
-    if crashed_in_library "$log" Quelbor.so; then
-        fail "Qtractor crashed (status $status) inside Quelbor.so, a fault of the plug-in's"
-    fi
-    has_crash_backtrace "$log" ||
-        fail "Qtractor crashed (status $status) without a crash backtrace: whose fault is unknown"
+    [ "$status" -ne 0 ] || fail "Qtractor exited with status 0 before the recording was complete"
+    return "$status"
 }
 
 # Starts the recorder; returns 1 if Qtractor ends before the recorder waits for the transport.
@@ -382,10 +376,11 @@ roll_and_record() {
 }
 
 # One run: a JACK server, Qtractor with the session, the recorder, then the transport rolled from
-# the first frame until the recording holds the session and a second more. Returns 1 if Qtractor
-# crashed of its own before the recording was complete, with its status in `qtractor_status`.
+# the first frame until the recording holds the session and a second more. Returns Qtractor's
+# exit status if it ended before the recording was complete.
 play_and_record_once() {
-    local log=$1
+    local format=$1 log=$2
+    echo "== Play and record, $format: $(basename "$qtractor")"
     start_jack_server
     rm -f "$work/messages.log" "$recording"
     env LD_PRELOAD="$stand_in:$QUELBOR_CRASH_BACKTRACE" "${plugin_path[@]}" \
@@ -393,8 +388,8 @@ play_and_record_once() {
     qtractor_pid=$!
     if ! wait_for "$qtractor_pid" "$start_timeout_steps" "Qtractor to open the session" \
         session_open || ! start_recorder || ! roll_and_record; then
-        crashed_before_recording "$log"
-        return 1
+        ended_before_recording "$log"
+        return
     fi
     transport stop || fail "jack_transport cannot stop the transport"
     finish_recording
@@ -405,23 +400,15 @@ play_and_record_once() {
 # Plays the plug-in of `format` at `file` (the private copy) into $work/<format>/recording.wav,
 # running Qtractor again after a crash of its own, as the header says.
 play_and_record() {
-    local format=$1 type=$2 filename=$3 attempt
+    local format=$1 type=$2 filename=$3
     session=$work/$format/quelbor.qtr
     recording=$work/$format/recording.wav
     capture_log=$work/$format/jack_capture.log
     mkdir -p "$work/$format"
     cp "$work/notes.mid" "$work/$format/notes.mid"
     write_session "$session" "$type" "$filename"
-    for ((attempt = 1; ; attempt++)); do
-        echo "== Play and record, $format: $(basename "$qtractor")"
-        play_and_record_once "$work/$format/qtractor.log" && return 0
-        [ "$attempt" -le "$crash_retries" ] ||
-            fail "Qtractor crashed before the recording was complete $attempt times in a row"
-        crashes_retried=$((crashes_retried + 1))
-        echo "NOTE: Qtractor crashed (status $qtractor_status) before the recording was" \
-            "complete, outside Quelbor.so; retry $attempt of $crash_retries. Its last lines:"
-        last_words "$work/$format/qtractor.log" 5
-    done
+    retry_host_crashes Qtractor "$crash_retries" "before the recording was complete" \
+        "$work/$format/qtractor.log" play_and_record_once "$format" "$work/$format/qtractor.log"
 }
 
 # Each format's plug-in is copied into a folder of its own, which Qtractor is told of through

@@ -2,7 +2,7 @@
 // of one program and no parameters, which processes only by replacing.
 #pragma once
 
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

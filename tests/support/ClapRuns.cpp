@@ -85,7 +85,7 @@ void addRunEvents(ClapEventList& list, const ClapRun& run)
 }
 
 ProcessingClapInstance::ProcessingClapInstance(double sampleRate)
-    : instance(builtClapLibrary(), host, QUELBOR_CLAP_ID)
+    : host(kTestHostName), instance(builtClapLibrary(), host, QUELBOR_CLAP_ID)
 {
     if (!instance.activate(sampleRate) || !instance.startProcessing())
         throw std::runtime_error("the CLAP instance would not start");

@@ -7,6 +7,7 @@
 #include "host/OfflineRender.h"
 #include "tests/support/EventScripts.h"
 #include "tests/support/GuardedBuffer.h"
+#include "tests/support/TestHostName.h"
 
 #include <cstdint>
 #include <vector>

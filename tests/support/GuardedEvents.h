@@ -2,8 +2,8 @@
 // so a plug-in that reads one entry past numEvents faults.
 #pragma once
 
+#include "abi/VstInterface.h"
 #include "tests/support/GuardedBuffer.h"
-#include "vst/VstInterface.h"
 
 class GuardedEvents
 {

@@ -2,6 +2,6 @@
 // switch instances on for it.
 #pragma once
 
-#include "vst/VstInterface.h"
+#include "abi/VstInterface.h"
 
 constexpr VstInt32 kLargestBlock = 65536;

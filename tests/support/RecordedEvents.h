@@ -4,8 +4,8 @@
 // naming its place in the run, so that a lost, repeated or reordered one shows.
 #pragma once
 
+#include "abi/VstInterface.h"
 #include "host/OfflineRender.h"
-#include "vst/VstInterface.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // inputs neither written (their pages are read-only) nor mixed into the output.
 #pragma once
 
+#include "abi/VstInterface.h"
 #include "tests/support/GuardedBuffer.h"
-#include "vst/VstInterface.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,7 @@
 // which hosts may call from their processing thread.
 #include "host/Vst3Host.h"
 #include "tests/support/EventScripts.h"
+#include "tests/support/TestHostName.h"
 #include "tests/validator/HeapCallCounter.h"
 #include "tests/validator/ProcessingCases.h"
 
@@ -29,7 +30,7 @@ TEST(NoAllocation, NoneDuringTheVst3Process)
     }
 
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
+    Vst3Plugin plugin(module, kTestHostName);
     plugin.start(44100.0, 1000);
     std::vector<float> left(1000), right(1000);
     HeapCallCounter counter;

@@ -210,6 +210,7 @@ std::vector<float> renderTimeline(GuardedProcessor& processor, PluginInstance& i
     RenderSettings settings;
     settings.totalFrames = totalFrames;
     settings.blockSize = kLargestBlock;
+    settings.maxEventsPerBlock = Quelbor::kMaxEventsPerCall;
     settings.blockHost = &blocks;
     const RenderResult result = renderOffline(instance, timeline, settings);
     EXPECT_EQ(result.eventsSent, static_cast<std::int64_t>(timeline.size()))

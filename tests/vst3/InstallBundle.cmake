@@ -1,4 +1,4 @@
-# `cmake --install` for one user, as the README shows it: the bundle lands in
+# `cmake --install` for one user, as docs/installing.md shows it: the bundle lands in
 # <prefix>/lib/vst3/Quelbor.vst3 holding exactly its binary for this machine, and linked into
 # ~/.vst3 its binary is where VST3 hosts look for it.
 #

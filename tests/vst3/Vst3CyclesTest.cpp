@@ -39,7 +39,7 @@ struct CycleOutcome
 CycleOutcome loadPlayAndUnload()
 {
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
+    Vst3Plugin plugin(module, kTestHostName);
     plugin.start(44100.0, kBlockFrames);
     std::vector<float> left(kBlockFrames), right(kBlockFrames);
     bool sounded = false;

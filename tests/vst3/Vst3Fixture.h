@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/Vst3Host.h"
+#include "tests/support/TestHostName.h"
 #include "vst3/QuelborClass.h"
 
 #include <string>

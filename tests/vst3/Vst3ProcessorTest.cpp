@@ -46,7 +46,7 @@ TEST_P(Vst3Buses, AreOneStereoOutputAndOneEventInput)
 {
     const BusCase& row = GetParam();
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
+    Vst3Plugin plugin(module, kTestHostName);
     EXPECT_EQ(plugin.component()->getBusCount(row.type, row.dir), row.busCount);
     BusInfo info{};
     ASSERT_EQ(plugin.component()->getBusInfo(row.type, row.dir, row.index, info), row.result);
@@ -96,7 +96,7 @@ TEST_P(Vst3Arrangements, OnlyStereoOutIsTaken)
 {
     ArrangementCase row = GetParam();
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
+    Vst3Plugin plugin(module, kTestHostName);
     EXPECT_EQ(
         plugin.processor()->setBusArrangements(
             row.inputs.empty() ? nullptr : row.inputs.data(), static_cast<int32>(row.inputs.size()),
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Vst3Processor, Takes32BitSamplesAndHasNoLatencyTailOrContext)
 {
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
+    Vst3Plugin plugin(module, kTestHostName);
     EXPECT_EQ(plugin.processor()->canProcessSampleSize(kSample32), kResultTrue);
     EXPECT_EQ(plugin.processor()->canProcessSampleSize(kSample64), kResultFalse);
     EXPECT_EQ(plugin.processor()->getLatencySamples(), 0u);
@@ -149,7 +149,7 @@ TEST(Vst3Processor, Takes32BitSamplesAndHasNoLatencyTailOrContext)
 TEST(Vst3Controller, HasNoParametersAndNoEditor)
 {
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
+    Vst3Plugin plugin(module, kTestHostName);
     IEditController* controller = plugin.controller();
     EXPECT_EQ(controller->getParameterCount(), 0);
     ParameterInfo info{};
@@ -169,12 +169,37 @@ TEST(Vst3Controller, HasNoParametersAndNoEditor)
     EXPECT_EQ(controller->createView("editor"), nullptr);
 }
 
+// A plug-in reads its host's name into a String128: the name the host's user gave it, cut to the
+// 127 characters that leave room for the terminator.
+TEST(Vst3HostApplication, AnswersTheNameItsUserGave)
+{
+    const struct
+    {
+        std::string given;
+        std::string answered;
+    } rows[] = {
+        {"quelbor-render", "quelbor-render"},
+        {"", ""},
+        {std::string(200, 'x'), std::string(127, 'x')},
+    };
+    for (const auto& row : rows)
+    {
+        Vst3HostApplication application(row.given);
+        String128 name;
+        std::fill(std::begin(name), std::end(name), char16{'?'});
+        ASSERT_EQ(application.getName(name), kResultOk);
+        const auto end = std::find(std::begin(name), std::end(name), char16{0});
+        ASSERT_NE(end, std::end(name)) << row.given.size() << " characters: no terminator";
+        EXPECT_EQ(std::string(std::begin(name), end), row.answered);
+    }
+}
+
 // Ardour initializes and terminates one object as component and as controller: only the last
 // terminate lets go of the handler, and a terminate with nothing to undo is refused.
 TEST(Vst3Instance, InitializeAndTerminateTwiceAreHarmless)
 {
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3HostApplication application;
+    Vst3HostApplication application(kTestHostName);
     Vst3ComponentHandler handler;
     Vst3Ptr<IEditController> controller;
     ASSERT_EQ(module.factory()->createInstance(quelbor_vst3::kClassId.data(),
@@ -202,7 +227,7 @@ TEST(Vst3Instance, InitializeAndTerminateTwiceAreHarmless)
 TEST(Vst3Instance, TearDownReleasesEverything)
 {
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
+    Vst3Plugin plugin(module, kTestHostName);
     EXPECT_EQ(plugin.componentHandler().references(), 2u);
     plugin.start(48000.0, kFrames);
     EXPECT_EQ(plugin.close(), 0u);
@@ -398,7 +423,7 @@ TEST_P(Vst3Misuse, GetsADefinedResultWithinTheHostsBuffers)
     for (GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
     {
         Vst3Module module(QUELBOR_VST3_BUNDLE);
-        Vst3Plugin plugin(module);
+        Vst3Plugin plugin(module, kTestHostName);
         if (row.started)
             plugin.start(44100.0, kFrames);
         GuardedBuffer<float> left(kFrames, edge);

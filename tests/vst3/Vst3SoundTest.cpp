@@ -189,7 +189,7 @@ int32 largestBlock(const Vst3Script& script)
 RenderResult vst3Render(const Vst3Script& script, GuardedEdge edge, double sampleRate = 44100.0)
 {
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
+    Vst3Plugin plugin(module, kTestHostName);
     plugin.start(sampleRate, largestBlock(script));
     const RenderResult result = playBlocks(plugin, script, edge);
     EXPECT_EQ(plugin.close(), 0u);
@@ -235,7 +235,7 @@ TEST(Vst3Sound, ReactivatedPlaysAsANewInstance)
     const Vst3Script script = fromShared(sharedEventScripts().front());
     const RenderResult fresh = vst3Render(script, GuardedEdge::end);
     Vst3Module module(QUELBOR_VST3_BUNDLE);
-    Vst3Plugin plugin(module);
+    Vst3Plugin plugin(module, kTestHostName);
     plugin.start(44100.0, 512);
     std::vector<float> left(512), right(512);
     Vst3EventList held;

@@ -1,6 +1,6 @@
 # Checks the built DLL with the mingw objdump: it exports its format's entries (VSTPluginMain and
-# main unless EXPORTS names others) and nothing else, and imports only from DLLs every Windows
-# system has, so it loads without a runtime installed beside it.
+# main, at one address, unless EXPORTS names others) and nothing else, and imports only from DLLs
+# every Windows system has, so it loads without a runtime installed beside it.
 #   cmake -DOBJDUMP=<objdump> -DDLL=<Quelbor.dll> [-DEXPORTS=<symbol>[,<symbol>...]]
 #         -P CheckDllLinkage.cmake
 cmake_minimum_required(VERSION 3.18)
@@ -26,6 +26,18 @@ list(TRANSFORM exports REPLACE "\\] " "")
 list(SORT exports)
 if(NOT exports STREQUAL expected_exports)
     message(FATAL_ERROR "${DLL} exports '${exports}', expected '${expected_exports}'")
+endif()
+
+# The VST module's two names are one function: the addresses are the lines "[  n] +base[  m]
+# address Export RVA" of the Export Address Table.
+if(NOT EXPORTS)
+    string(REGEX MATCHALL "\\+base\\[ *[0-9]+\\] [0-9a-f]+ Export RVA" addresses "${headers}")
+    list(TRANSFORM addresses REPLACE "^.*\\] ([0-9a-f]+) Export RVA$" "\\1")
+    list(REMOVE_DUPLICATES addresses)
+    list(LENGTH addresses address_count)
+    if(NOT address_count EQUAL 1)
+        message(FATAL_ERROR "${DLL} exports ${exports} at '${addresses}', expected one address")
+    endif()
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")

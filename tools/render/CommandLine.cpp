@@ -22,6 +22,7 @@ enum OptionCode
     kWriteProbe,
     kCheckHost,
     kTimeout,
+    kJobs,
     kInfo,
     kListPlugins,
     kQuiet,
@@ -41,6 +42,7 @@ const option kOptions[] = {
     {"write-probe", no_argument, nullptr, kWriteProbe},
     {"check-host", no_argument, nullptr, kCheckHost},
     {"timeout", required_argument, nullptr, kTimeout},
+    {"jobs", required_argument, nullptr, kJobs},
     {"info", no_argument, nullptr, kInfo},
     {"list-plugins", no_argument, nullptr, kListPlugins},
     {"quiet", no_argument, nullptr, kQuiet},
@@ -158,6 +160,9 @@ void apply(RenderOptions& options, int code, const std::string& value)
     case kTimeout:
         options.timeoutSeconds = secondsIn(code, value, RenderOptions::kMaxTimeoutSeconds);
         break;
+    case kJobs:
+        options.jobs = static_cast<int>(integerIn(code, value, 1, RenderOptions::kMaxJobs));
+        break;
     case kInfo:
         options.info = true;
         break;
@@ -238,8 +243,8 @@ void checkModeOptions(const RenderOptions& options, const std::vector<int>& give
     }
     if (options.checkHost)
     {
-        for (const int code :
-             {kRate, kBlock, kFormat, kQuiet, kInfo, kListPlugins, kCompareBlocks, kCheckTiming})
+        for (const int code : {kRate, kBlock, kFormat, kQuiet, kJobs, kInfo, kListPlugins,
+                               kCompareBlocks, kCheckTiming})
             if (wasGiven(given, code))
                 throw UsageError(optionName(code) + " does not go with --check-host" +
                                  (code == kRate ? ": the recording's rate is used" : ""));
@@ -247,9 +252,8 @@ void checkModeOptions(const RenderOptions& options, const std::vector<int>& give
     }
     if (!checking(options))
     {
-        if (wasGiven(given, kTimeout))
-            throw UsageError("--timeout goes with --compare-blocks, --check-timing or "
-                             "--check-host");
+        if (wasGiven(given, kJobs))
+            throw UsageError("--jobs goes with --compare-blocks or --check-timing");
         return;
     }
     const int mode = options.checkTiming ? kCheckTiming : kCompareBlocks;
@@ -286,6 +290,9 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
     }
     const std::vector<std::string> files(arguments.begin() + optind, arguments.end() - 1);
     checkModeOptions(options, given);
+    // A WAV render may take as long as its file lasts: it has a limit only when one is given.
+    if (!checking(options) && !wasGiven(given, kTimeout))
+        options.timeoutSeconds = 0.0;
     checkFileCount(options, files.size());
     if (options.writeProbe)
         options.output = files[0];
@@ -310,8 +317,8 @@ std::string helpText()
     return R"(Usage: quelbor-render [options] input.mid output.wav
        quelbor-render --info [--plugin PATH]
        quelbor-render --list-plugins
-       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] input.mid
-       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [input.mid]
+       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] input.mid
+       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] [input.mid]
        quelbor-render --write-probe probe.mid
        quelbor-render --check-host [--plugin PATH] [--tail SECONDS] [--strict] recording.wav [input.mid]
        quelbor-render -h | --help | --version
@@ -334,9 +341,10 @@ Options (--option VALUE or --option=VALUE):
   --compare-blocks SIZES
                    render at each block size of the list (such as 1,64,512,4096)
                    and compare every render with the first, sample by sample
-  --check-timing   find where each of 64 probe notes starts against the frame it
-                   was sent at, then compare block sizes 1,64,512,4096 on the MIDI
-                   file (or on a built-in dense one)
+  --check-timing   find where probe notes start against the frame they were sent
+                   at, 64 at block size 64 and 64 at block size 512, then compare
+                   block sizes 1,64,512,4096 on the MIDI file (or on a built-in
+                   dense one)
   --write-probe    write the host probe, a MIDI file of about 30 s to play through
                    Quelbor in a host and export from bar 1 to the end
   --check-host     check a host's recording or export of Quelbor playing the MIDI
@@ -344,8 +352,11 @@ Options (--option VALUE or --option=VALUE):
                    the recording's rate: where the piece starts, the rate, where each
                    note starts and stops, notes missing and extra, the level
   --timeout SECONDS
-                   with the checks: end a render that takes longer and count it as
-                   failed, 0 for no limit (default 600)
+                   end a render that takes longer and count it as failed, 0 for
+                   no limit; with the checks (default 600) each of their renders,
+                   else the WAV render (no limit unless given)
+  --jobs N         with the checks: renders run side by side, 1 to 1024 (default:
+                   the processors this process may run on)
   --quiet          print neither the progress bar nor the summary
   -h, --help       print this help, and exit
   --version        print the version, and exit
@@ -353,10 +364,12 @@ Options (--option VALUE or --option=VALUE):
 Exit status: 0 on success, 1 when the render fails, 2 on bad usage; with
 --compare-blocks, 0 when every render is the same, 3 when any differs; with
 --check-timing, 0 when every note starts on its frame and every block size gives
-the same samples, 3 when either check finds a difference, 1 when a check could
-not be made; with --check-host, 0 when every note starts and stops on its frame
-once the piece's start is found (a latency is named, not a fault), 3 when notes
-are moved, missing or extra, 1 when the recording cannot be checked (unreadable,
+the same samples, 3 when either check finds a difference (a fault of timing, or
+samples that depend on the block size), 1 when timing could not be measured (a
+render failed, no sound, or output that differs between two renders alike);
+with --check-host, 0 when every note starts and stops on its frame once the
+piece's start is found (a latency is named, not a fault), 3 when notes are
+moved, missing or extra, 1 when the recording cannot be checked (unreadable,
 silent, resampled, cut, or not Quelbor playing the file).
 )";
 }

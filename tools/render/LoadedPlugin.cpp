@@ -45,6 +45,13 @@ LoadedPlugin::LoadedPlugin(const std::string& path, float sampleRate, int blockS
 {
 }
 
+void LoadedPlugin::requireInstrument()
+{
+    const std::string reason = player->notAnInstrument();
+    if (!reason.empty())
+        throw std::runtime_error(path() + ": not an instrument: " + reason);
+}
+
 int LoadedPlugin::outputsToRender() const
 {
     const int outputs = player->outputs();

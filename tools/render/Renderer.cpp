@@ -256,7 +256,7 @@ RenderReport renderMidiFile(const RenderOptions& options)
         renderAsChild(options, timeline, frames, result.write);
     close(result.write);
     forwardInterruptsTo(child);
-    const int status = waitForChild(child);
+    const std::optional<int> status = waitForChild(child, options.timeoutSeconds);
     forwardInterruptsTo(0);
     // Read once the child has ended: a process the plug-in started may hold the pipe open.
     std::string message;
@@ -264,7 +264,11 @@ RenderReport renderMidiFile(const RenderOptions& options)
     readAvailable(result.read, [&message](const char* bytes, std::size_t count)
                   { message.append(bytes, count); });
     close(result.read);
-    return reportOf(message, status, options, frames);
+    if (!status)
+        throw std::runtime_error(
+            pluginPathFor(options.plugin) + ": the render did not finish within " +
+            figure("%g", options.timeoutSeconds) + " s (the time limit, --timeout)");
+    return reportOf(message, *status, options, frames);
 }
 
 std::string summaryLine(const RenderReport& report)

@@ -8,6 +8,7 @@
 #include "tools/render/CommandLine.h"
 #include "tools/render/compare/BlockRuns.h"
 #include "tools/render/compare/PluginOutput.h"
+#include "tools/render/midifile/Timeline.h"
 #include "tools/render/system/AnonymousFile.h"
 
 #include <cstdint>
@@ -47,8 +48,17 @@ struct SeparateRender
     bool succeeded() const { return failure.empty(); }
 };
 
-// Side by side up to the processors there are, each within options.timeoutSeconds.
+// The processors this process may run on (its CPU mask, as taskset sets it).
+int processorsToRunOn();
+
+// Side by side up to options.jobs, or the processors to run on when it is 0, each within
+// options.timeoutSeconds.
 RenderLimits limitsFor(const RenderOptions& options);
+
+// Opens the plug-in once in a child process, as every render of a check does, before any
+// render: throws std::runtime_error with the one line of why, beginning with the plug-in's
+// path, when it cannot be loaded or is not an instrument.
+void requireInstrument(const RenderOptions& options, const Timeline& timeline);
 
 // Makes every render, at most limits.parallel at a time, and returns them in the order asked.
 // The plug-in's whole process group ends with each render. Throws std::runtime_error only when

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace
 {
@@ -14,7 +15,7 @@ constexpr std::int16_t kNotePort = 0;
 } // namespace
 
 ClapPlayer::ClapPlayer(const std::string& path, float sampleRate, int blockSize)
-try : path(path), blockSize(blockSize), library(path)
+try : path(path), blockSize(blockSize), library(path), host(kRendererName)
 {
     const clap_plugin_factory& factory = library.factory();
     if (factory.get_plugin_count(&factory) == 0)
@@ -39,7 +40,7 @@ void ClapPlayer::findPorts()
     const auto* audioPorts = instance->extension<clap_plugin_audio_ports>(CLAP_EXT_AUDIO_PORTS);
     const std::uint32_t ports =
         audioPorts != nullptr ? audioPorts->count(instance->plugin(), false) : 0;
-    portChannels.resize(ports);
+    std::vector<std::vector<float*>> portChannels(ports);
     for (std::uint32_t port = 0; port < ports; ++port)
     {
         clap_audio_port_info info{};
@@ -52,12 +53,9 @@ void ClapPlayer::findPorts()
     }
     std::size_t next = 0;
     for (std::vector<float*>& channels : portChannels)
-    {
         for (float*& channel : channels)
             channel = samples[next++].data();
-        buffers.push_back(
-            {channels.data(), nullptr, static_cast<std::uint32_t>(channels.size()), 0, 0});
-    }
+    block = std::make_unique<ClapBlock>(std::move(portChannels), 0, nullptr);
     const auto* notePorts = instance->extension<clap_plugin_note_ports>(CLAP_EXT_NOTE_PORTS);
     if (notePorts == nullptr || notePorts->count(instance->plugin(), true) == 0)
         throw std::runtime_error(path + ": the CLAP plug-in has no note input");
@@ -82,6 +80,15 @@ std::string ClapPlayer::description()
           << "version:     " << text(descriptor.version) << '\n'
           << "outputs:     " << channelCount << '\n';
     return lines.str();
+}
+
+std::string ClapPlayer::notAnInstrument()
+{
+    const char* const* features = instance->plugin()->desc->features;
+    for (; features != nullptr && *features != nullptr; ++features)
+        if (std::string(*features) == CLAP_PLUGIN_FEATURE_INSTRUMENT)
+            return {};
+    return "the CLAP plug-in does not declare the feature \"instrument\" (an effect)";
 }
 
 std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const FixedBlock& block) const
@@ -113,20 +120,17 @@ std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const FixedBlock& block
     return sent;
 }
 
-std::int64_t ClapPlayer::renderBlock(const FixedBlock& block)
+std::int64_t ClapPlayer::renderBlock(const FixedBlock& frames)
 {
     ClapEventList list;
-    const std::int64_t sent = fillEvents(list, block);
-    clap_process process{};
-    process.steady_time = block.start;
-    process.frames_count = block.frames;
-    process.audio_outputs = buffers.data();
-    process.audio_outputs_count = static_cast<std::uint32_t>(buffers.size());
+    const std::int64_t sent = fillEvents(list, frames);
+    clap_process& process = block->record();
+    process.steady_time = frames.start;
+    process.frames_count = frames.frames;
     process.in_events = list.inputs();
-    process.out_events = ignoredOutputEvents();
     if (instance->process(process) == CLAP_PROCESS_ERROR)
         throw std::runtime_error(path + ": the CLAP plug-in's process failed at frame " +
-                                 std::to_string(block.start));
+                                 std::to_string(frames.start));
     return sent;
 }
 

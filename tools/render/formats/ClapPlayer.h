@@ -21,6 +21,7 @@ public:
     int outputs() const override { return channelCount; }
     std::int64_t latency() const override;
     std::string description() override;
+    std::string notAnInstrument() override;
     RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                      const BlockSink& sink,
                      const std::function<void(std::int64_t)>& progress) override;
@@ -30,7 +31,7 @@ private:
     // The block's events into the plug-in's input list; returns how many.
     std::int64_t fillEvents(ClapEventList& list, const FixedBlock& block) const;
     // One process() call; returns the events sent.
-    std::int64_t renderBlock(const FixedBlock& block);
+    std::int64_t renderBlock(const FixedBlock& frames);
 
     std::string path;
     int blockSize;
@@ -39,7 +40,6 @@ private:
     std::unique_ptr<ClapInstance> instance;
     bool sendsMidi = true;
     int channelCount = 0;
-    std::vector<std::vector<float>> samples;       // one a channel, every port's in turn
-    std::vector<std::vector<float*>> portChannels; // each port's channel pointers
-    std::vector<clap_audio_buffer> buffers;
+    std::vector<std::vector<float>> samples; // one a channel, every port's in turn
+    std::unique_ptr<ClapBlock> block;
 };

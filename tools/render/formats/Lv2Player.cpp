@@ -2,16 +2,11 @@
 
 #include "tools/render/formats/PluginPaths.h"
 
-#include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
-#include <lv2/midi/midi.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -21,174 +16,58 @@ namespace
 // The room each atom output has for what the plug-in writes there in one block.
 constexpr std::size_t kAtomOutputBytes = 1 << 16;
 
-// What this host offers: the URID maps, the options and the promise of bounded blocks.
-const char* const kOffered[] = {LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options,
-                                LV2_BUF_SIZE__boundedBlockLength};
-
 std::string text(const LilvNode* node)
 {
     return node != nullptr ? lilv_node_as_string(node) : "";
 }
 
-LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
+std::unique_ptr<Lv2Plugin> found(const std::string& where)
 {
-    auto& uris = *static_cast<std::vector<std::string>*>(handle);
-    const auto known = std::find(uris.begin(), uris.end(), uri);
-    if (known != uris.end())
-        return static_cast<LV2_URID>(known - uris.begin() + 1);
-    uris.emplace_back(uri);
-    return static_cast<LV2_URID>(uris.size());
-}
-
-const char* unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid)
-{
-    const auto& uris = *static_cast<std::vector<std::string>*>(handle);
-    return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-}
-
-std::string bundleUriOf(const std::string& folder)
-{
-    std::string path = std::filesystem::absolute(folder).lexically_normal().string();
-    if (path.back() != '/')
-        path += '/';
-    return "file://" + path;
+    if (isUri(where))
+        return std::make_unique<Lv2Plugin>(lv2PathOfEnvironment(), where);
+    return std::make_unique<Lv2Plugin>(where);
 }
 } // namespace
 
-void loadLv2Path(LilvWorld* world)
+std::string lv2PathOfEnvironment()
 {
-    if (const char* path = std::getenv("LV2_PATH"))
-    {
-        std::string absolute;
-        for (const std::string& folder : searchPathFolders(path))
-            absolute += (absolute.empty() ? "" : ":") + std::filesystem::absolute(folder).string();
-        LilvNode* value = lilv_new_string(world, absolute.c_str());
-        lilv_world_set_option(world, LILV_OPTION_LV2_PATH, value);
-        lilv_node_free(value);
-    }
-    lilv_world_load_all(world);
+    const char* path = std::getenv("LV2_PATH");
+    if (path == nullptr)
+        return "";
+    std::string absolute;
+    for (const std::string& folder : searchPathFolders(path))
+        absolute += (absolute.empty() ? "" : ":") + std::filesystem::absolute(folder).string();
+    return absolute;
 }
 
 Lv2Player::Lv2Player(const std::string& where, float sampleRate, int blockSize)
-    : where(where), blockSize(blockSize), world(lilv_world_new()), blockLengths{1, blockSize},
-      rate(sampleRate)
+try : blockSize(blockSize), plugin(found(where)),
+    instance(std::make_unique<Lv2Instance>(*plugin, sampleRate, Lv2BlockLengths{1, blockSize})),
+    writer(std::make_unique<SequenceWriter>(plugin->urids())),
+    midiEvent(plugin->urids().map(LV2_MIDI__MidiEvent))
 {
-    urids.map = {&urids.uris, mapUri};
-    urids.unmap = {&urids.uris, unmapUrid};
-    try
-    {
-        plugin = find(where);
-        checkFeatures();
-        options = {
-            {LV2_OPTIONS_INSTANCE, 0, mapped(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t),
-             mapped(LV2_ATOM__Int), &blockLengths[0]},
-            {LV2_OPTIONS_INSTANCE, 0, mapped(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
-             mapped(LV2_ATOM__Int), &blockLengths[1]},
-            {LV2_OPTIONS_INSTANCE, 0, mapped(LV2_BUF_SIZE__nominalBlockLength),
-             sizeof(std::int32_t), mapped(LV2_ATOM__Int), &blockLengths[1]},
-            {LV2_OPTIONS_INSTANCE, 0, mapped("http://lv2plug.in/ns/ext/parameters#sampleRate"),
-             sizeof(float), mapped(LV2_ATOM__Float), &rate},
-            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
-        };
-        featureRecords = {{LV2_URID__map, &urids.map},
-                          {LV2_URID__unmap, &urids.unmap},
-                          {LV2_OPTIONS__options, options.data()},
-                          {LV2_BUF_SIZE__boundedBlockLength, nullptr}};
-        for (const LV2_Feature& feature : featureRecords)
-            features.push_back(&feature);
-        features.push_back(nullptr);
-        instance = lilv_plugin_instantiate(plugin, sampleRate, features.data());
-        if (instance == nullptr)
-            throw std::runtime_error(where + ": the LV2 plug-in made no instance");
-        connectPorts();
-    }
-    catch (...)
-    {
-        release();
-        throw;
-    }
+    connectPorts();
+}
+catch (const std::runtime_error& error)
+{
+    throw std::runtime_error(where + ": " + error.what());
 }
 
-Lv2Player::~Lv2Player()
-{
-    release();
-}
-
-void Lv2Player::release()
-{
-    if (instance != nullptr)
-        lilv_instance_free(instance);
-    instance = nullptr;
-    for (LilvNode* made : nodes)
-        lilv_node_free(made);
-    nodes.clear();
-    if (world != nullptr)
-        lilv_world_free(world);
-    world = nullptr;
-}
-
-LilvNode* Lv2Player::node(const char* uri)
-{
-    nodes.push_back(lilv_new_uri(world, uri));
-    return nodes.back();
-}
-
-LV2_URID Lv2Player::mapped(const char* uri)
-{
-    return mapUri(&urids.uris, uri);
-}
-
-const LilvPlugin* Lv2Player::find(const std::string& where)
-{
-    if (isUri(where))
-    {
-        loadLv2Path(world);
-        const LilvPlugin* found =
-            lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node(where.c_str()));
-        if (found == nullptr)
-            throw std::runtime_error(where + ": no LV2 plug-in of this URI in the LV2 path");
-        return found;
-    }
-    LilvNode* bundle = node(bundleUriOf(where).c_str());
-    lilv_world_load_bundle(world, bundle);
-    const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
-    LILV_FOREACH(plugins, i, plugins)
-    {
-        const LilvPlugin* candidate = lilv_plugins_get(plugins, i);
-        if (lilv_node_equals(lilv_plugin_get_bundle_uri(candidate), bundle))
-            return candidate;
-    }
-    throw std::runtime_error(where + ": no LV2 plug-in in this bundle");
-}
-
-void Lv2Player::checkFeatures()
-{
-    LilvNodes* required = lilv_plugin_get_required_features(plugin);
-    std::string missing;
-    LILV_FOREACH(nodes, i, required)
-    {
-        const std::string feature = text(lilv_nodes_get(required, i));
-        if (std::find(std::begin(kOffered), std::end(kOffered), feature) == std::end(kOffered))
-            missing += (missing.empty() ? "" : ", ") + feature;
-    }
-    lilv_nodes_free(required);
-    if (!missing.empty())
-        throw std::runtime_error(where + ": the LV2 plug-in requires " + missing +
-                                 ", which this host does not offer");
-}
+Lv2Player::~Lv2Player() = default;
 
 void Lv2Player::connectPorts()
 {
-    const LilvNode* audio = node(LV2_CORE__AudioPort);
-    const LilvNode* cv = node(LV2_CORE__CVPort);
-    const LilvNode* control = node(LV2_CORE__ControlPort);
-    const LilvNode* atom = node(LV2_ATOM__AtomPort);
-    const LilvNode* input = node(LV2_CORE__InputPort);
-    const LilvNode* midi = node(LV2_MIDI__MidiEvent);
-    const LilvNode* reportsLatency = node(LV2_CORE__reportsLatency);
-    const std::uint32_t ports = lilv_plugin_get_num_ports(plugin);
+    const LilvNode* audio = plugin->node(LV2_CORE__AudioPort);
+    const LilvNode* cv = plugin->node(LV2_CORE__CVPort);
+    const LilvNode* control = plugin->node(LV2_CORE__ControlPort);
+    const LilvNode* atom = plugin->node(LV2_ATOM__AtomPort);
+    const LilvNode* input = plugin->node(LV2_CORE__InputPort);
+    const LilvNode* midi = plugin->node(LV2_MIDI__MidiEvent);
+    const LilvNode* reportsLatency = plugin->node(LV2_CORE__reportsLatency);
+    const LilvPlugin* found = plugin->plugin();
+    const std::uint32_t ports = lilv_plugin_get_num_ports(found);
     std::vector<float> defaults(ports, 0.0f);
-    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+    lilv_plugin_get_port_ranges_float(found, nullptr, nullptr, defaults.data());
     controls.assign(ports, 0.0f);
     bool midiFound = false;
     // Buffers are sized before any is connected: a vector that grows moves its elements.
@@ -197,37 +76,37 @@ void Lv2Player::connectPorts()
     atomOutputs.reserve(ports);
     for (std::uint32_t index = 0; index < ports; ++index)
     {
-        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
-        const bool isInput = lilv_port_is_a(plugin, port, input);
-        if (lilv_port_is_a(plugin, port, audio) || lilv_port_is_a(plugin, port, cv))
+        const LilvPort* port = lilv_plugin_get_port_by_index(found, index);
+        const bool isInput = lilv_port_is_a(found, port, input);
+        if (lilv_port_is_a(found, port, audio) || lilv_port_is_a(found, port, cv))
         {
             auto& buffers = isInput ? silentInputs : outputBuffers;
             buffers.emplace_back(static_cast<std::size_t>(blockSize), 0.0f);
-            lilv_instance_connect_port(instance, index, buffers.back().data());
-            if (!isInput && lilv_port_is_a(plugin, port, audio))
+            instance->connectPort(index, buffers.back().data());
+            if (!isInput && lilv_port_is_a(found, port, audio))
                 audioOutputs.push_back(static_cast<std::uint32_t>(outputBuffers.size() - 1));
         }
-        else if (lilv_port_is_a(plugin, port, control))
+        else if (lilv_port_is_a(found, port, control))
         {
             controls[index] = isInput && !std::isnan(defaults[index]) ? defaults[index] : 0.0f;
-            if (!isInput && lilv_port_has_property(plugin, port, reportsLatency))
+            if (!isInput && lilv_port_has_property(found, port, reportsLatency))
                 latencyPort = index;
-            lilv_instance_connect_port(instance, index, &controls[index]);
+            instance->connectPort(index, &controls[index]);
         }
-        else if (lilv_port_is_a(plugin, port, atom) && isInput && !midiFound &&
-                 lilv_port_supports_event(plugin, port, midi))
+        else if (lilv_port_is_a(found, port, atom) && isInput && !midiFound &&
+                 lilv_port_supports_event(found, port, midi))
         {
             midiFound = true;
             midiPort = index;
         }
-        else if (lilv_port_is_a(plugin, port, atom))
+        else if (lilv_port_is_a(found, port, atom))
         {
             atomOutputs.emplace_back(kAtomOutputBytes / sizeof(std::uint64_t), 0);
-            lilv_instance_connect_port(instance, index, atomOutputs.back().data());
+            instance->connectPort(index, atomOutputs.back().data());
         }
     }
     if (!midiFound)
-        throw std::runtime_error(where + ": the LV2 plug-in has no MIDI input");
+        throw std::runtime_error("the LV2 plug-in has no MIDI input");
 }
 
 std::int64_t Lv2Player::latency() const
@@ -237,10 +116,10 @@ std::int64_t Lv2Player::latency() const
 
 std::string Lv2Player::description()
 {
-    LilvNode* name = lilv_plugin_get_name(plugin);
+    LilvNode* name = lilv_plugin_get_name(plugin->plugin());
     std::ostringstream lines;
     lines << "name:        " << text(name) << '\n'
-          << "URI:         " << text(lilv_plugin_get_uri(plugin)) << '\n'
+          << "URI:         " << text(lilv_plugin_get_uri(plugin->plugin())) << '\n'
           << "outputs:     " << outputs() << '\n';
     lilv_node_free(name);
     return lines.str();
@@ -250,25 +129,14 @@ std::int64_t Lv2Player::writeSequence(const FixedBlock& block)
 {
     std::size_t bytes = sizeof(LV2_Atom_Sequence);
     for (const TimedEvent* event = block.firstEvent; event != block.endEvent; ++event)
-        bytes += sizeof(LV2_Atom_Event) +
-                 lv2_atom_pad_size(static_cast<std::uint32_t>(event->bytes.size()));
+        bytes += sequenceEventBytes(event->bytes.size());
     sequence.assign(bytes / sizeof(std::uint64_t) + 1, 0);
-    auto* header = reinterpret_cast<LV2_Atom_Sequence*>(sequence.data());
-    header->atom.type = mapped(LV2_ATOM__Sequence);
-    header->atom.size = sizeof(LV2_Atom_Sequence_Body);
-    const LV2_URID midiEvent = mapped(LV2_MIDI__MidiEvent);
-    for (const TimedEvent* next = block.firstEvent; next != block.endEvent; ++next)
-    {
-        const std::vector<unsigned char>& message = next->bytes;
-        auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<char*>(header) +
-                                                        sizeof(LV2_Atom) + header->atom.size);
-        event->time.frames = block.offsetOf(*next);
-        event->body.type = midiEvent;
-        event->body.size = static_cast<std::uint32_t>(message.size());
-        std::memcpy(event + 1, message.data(), message.size());
-        header->atom.size += sizeof(LV2_Atom_Event) + lv2_atom_pad_size(event->body.size);
-    }
-    lilv_instance_connect_port(instance, midiPort, header);
+    writer->begin(sequence.data(), sequence.size() * sizeof(std::uint64_t));
+    for (const TimedEvent* event = block.firstEvent; event != block.endEvent; ++event)
+        writer->add(block.offsetOf(*event), midiEvent, event->bytes.data(),
+                    static_cast<std::uint32_t>(event->bytes.size()));
+    writer->end();
+    instance->connectPort(midiPort, sequence.data());
     return block.endEvent - block.firstEvent;
 }
 
@@ -281,7 +149,7 @@ std::int64_t Lv2Player::renderBlock(const FixedBlock& block)
         atom->type = 0;
         atom->size = static_cast<std::uint32_t>(kAtomOutputBytes - sizeof(LV2_Atom));
     }
-    lilv_instance_run(instance, block.frames);
+    instance->run(block.frames);
     return sent;
 }
 
@@ -292,10 +160,10 @@ RenderStats Lv2Player::play(const std::vector<TimedEvent>& events, std::int64_t 
     std::vector<const float*> channels;
     for (const std::uint32_t output : audioOutputs)
         channels.push_back(outputBuffers[output].data());
-    lilv_instance_activate(instance);
+    instance->activate();
     const RenderStats stats =
         playFixedBlocks(events, totalFrames, blockSize, channels, sink, progress,
                         [this](const FixedBlock& block) { return renderBlock(block); });
-    lilv_instance_deactivate(instance);
+    instance->deactivate();
     return stats;
 }

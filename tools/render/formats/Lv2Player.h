@@ -3,20 +3,18 @@
 // inputs at their defaults, and MIDI sent into its first atom input that takes MIDI events.
 #pragma once
 
+#include "host/Lv2Host.h"
 #include "tools/render/formats/FixedBlocks.h"
 #include "tools/render/formats/Player.h"
 
-#include <lilv/lilv.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-// Loads every bundle of the LV2 path into `world`: LV2_PATH, its folders made absolute (lilv
-// fails on a relative one), or lilv's default path when it is not set.
-void loadLv2Path(LilvWorld* world);
+// The LV2 path the renderer searches: LV2_PATH, its folders made absolute (lilv fails on a
+// relative one); empty for lilv's default path when it is not set.
+std::string lv2PathOfEnvironment();
 
 class Lv2Player : public Player
 {
@@ -27,8 +25,6 @@ public:
     // input or cannot be made.
     Lv2Player(const std::string& where, float sampleRate, int blockSize);
     ~Lv2Player() override;
-    Lv2Player(const Lv2Player&) = delete;
-    Lv2Player& operator=(const Lv2Player&) = delete;
 
     int outputs() const override { return static_cast<int>(audioOutputs.size()); }
     std::int64_t latency() const override;
@@ -38,36 +34,17 @@ public:
                      const std::function<void(std::int64_t)>& progress) override;
 
 private:
-    struct Urids
-    {
-        std::vector<std::string> uris;
-        LV2_URID_Map map;
-        LV2_URID_Unmap unmap;
-    };
-
-    void release();
-    const LilvPlugin* find(const std::string& where);
-    void checkFeatures();
     void connectPorts();
     // The block's events as the MIDI input's atom sequence; returns how many.
     std::int64_t writeSequence(const FixedBlock& block);
     // One run() call; returns the events sent.
     std::int64_t renderBlock(const FixedBlock& block);
-    LV2_URID mapped(const char* uri);
-    LilvNode* node(const char* uri);
 
-    std::string where;
     int blockSize;
-    LilvWorld* world;
-    std::vector<LilvNode*> nodes;
-    const LilvPlugin* plugin = nullptr;
-    LilvInstance* instance = nullptr;
-    Urids urids;
-    std::int32_t blockLengths[2];
-    float rate;
-    std::vector<LV2_Options_Option> options;
-    std::vector<LV2_Feature> featureRecords;
-    std::vector<const LV2_Feature*> features;
+    std::unique_ptr<Lv2Plugin> plugin;
+    std::unique_ptr<Lv2Instance> instance;
+    std::unique_ptr<SequenceWriter> writer;
+    LV2_URID midiEvent = 0;
 
     std::uint32_t midiPort = 0;
     std::vector<std::uint32_t> audioOutputs;

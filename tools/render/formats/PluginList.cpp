@@ -63,10 +63,10 @@ void addFilesBelow(const fs::path& folder, const FileFormat& format,
 
 void addLv2Instruments(std::vector<ListedPlugin>& plugins)
 {
-    LilvWorld* world = lilv_world_new();
-    loadLv2Path(world);
-    LilvNode* instrument = lilv_new_uri(world, LV2_CORE__InstrumentPlugin);
-    const LilvPlugins* all = lilv_world_get_all_plugins(world);
+    Lv2World world;
+    world.loadPath(lv2PathOfEnvironment());
+    const LilvNode* instrument = world.node(LV2_CORE__InstrumentPlugin);
+    const LilvPlugins* all = world.plugins();
     LILV_FOREACH(plugins, i, all)
     {
         const LilvPlugin* plugin = lilv_plugins_get(all, i);
@@ -80,8 +80,6 @@ void addLv2Instruments(std::vector<ListedPlugin>& plugins)
         lilv_free(bundle);
         lilv_node_free(name);
     }
-    lilv_node_free(instrument);
-    lilv_world_free(world);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "host/HostError.h"
 #include "host/OfflineRender.h"
+#include "synth/Quelbor.h"
 
 #include <cctype>
 #include <cstdint>
@@ -112,6 +113,15 @@ std::string Vst2Player::description()
     return text.str();
 }
 
+std::string Vst2Player::notAnInstrument()
+{
+    constexpr VstIntPtr kSynthCategory = 2;
+    if ((plugin->effect()->flags & effFlagsIsSynth) != 0 ||
+        plugin->dispatch(effGetPlugCategory) == kSynthCategory)
+        return {};
+    return "the VST 2.4 plug-in has neither the synth flag nor the synth category (an effect)";
+}
+
 RenderStats Vst2Player::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                              const BlockSink& sink,
                              const std::function<void(std::int64_t)>& progress)
@@ -119,6 +129,8 @@ RenderStats Vst2Player::play(const std::vector<TimedEvent>& events, std::int64_t
     RenderSettings settings;
     settings.totalFrames = totalFrames;
     settings.blockSize = host.blockSize;
+    // Quelbor takes no more events a call, so neither do the plug-ins the tool plays.
+    settings.maxEventsPerBlock = Quelbor::kMaxEventsPerCall;
     settings.progress = progress;
     try
     {

@@ -16,8 +16,9 @@ template <std::size_t size> std::string textOf(const char (&field)[size])
 } // namespace
 
 Vst3Player::Vst3Player(const std::string& path, float sampleRate, int blockSize)
-try : path(path), sampleRate(sampleRate), blockSize(blockSize), module(path), plugin(module),
-    left(static_cast<std::size_t>(blockSize)), right(static_cast<std::size_t>(blockSize))
+try : path(path), sampleRate(sampleRate), blockSize(blockSize), module(path),
+    plugin(module, kRendererName), left(static_cast<std::size_t>(blockSize)),
+    right(static_cast<std::size_t>(blockSize))
 {
 }
 catch (const HostError& error)
@@ -39,6 +40,14 @@ std::string Vst3Player::description()
           << "vendor:      " << textOf(vendor.vendor) << '\n'
           << "outputs:     " << outputs() << '\n';
     return lines.str();
+}
+
+std::string Vst3Player::notAnInstrument()
+{
+    const std::string categories = audioModuleSubCategories(module.factory());
+    if (categories.empty() || categories.find("Instrument") != std::string::npos)
+        return {};
+    return "the VST3 plug-in's class is of the category \"" + categories + "\", not an instrument";
 }
 
 RenderStats Vst3Player::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,

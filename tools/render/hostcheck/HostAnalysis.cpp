@@ -850,9 +850,6 @@ HostFindings Analysis::run()
         ends.push_back(lastOff);
         endsHeard.push_back(match.heard.end - (run.run.end - lastOff));
     }
-        for (size_t i = 0; i < at.size(); ++i)
-            fprintf(stderr, "at %ld heard %ld n %d | end %ld heard %ld n %d\n", (long)at[i],
-                    (long)onsets[i], starting[i], (long)ends[i], (long)endsHeard[i], ending[i]);
     const PlacementFindings onsetFindings =
         placementOf(at, onsets, starting, findings.start, false);
     const PlacementFindings endFindings =

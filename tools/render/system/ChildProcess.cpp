@@ -1,6 +1,7 @@
 #include "tools/render/system/ChildProcess.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 pid_t startChildProcess()
@@ -39,6 +41,31 @@ int waitForChild(pid_t child)
             throw std::runtime_error(std::string("cannot wait for a render: ") +
                                      std::strerror(errno));
     return status;
+}
+
+std::optional<int> waitForChild(pid_t child, double timeoutSeconds)
+{
+    if (timeoutSeconds <= 0.0)
+        return waitForChild(child);
+    constexpr auto kLook = std::chrono::milliseconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;)
+    {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return status;
+        if (ended < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for a render: ") +
+                                     std::strerror(errno));
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(kLook);
+    }
+    kill(child, SIGKILL);
+    waitForChild(child);
+    return std::nullopt;
 }
 
 std::string endingOfRender(int status, const std::string& pluginPath)

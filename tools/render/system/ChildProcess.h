@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -18,6 +19,10 @@ pid_t startChildProcess();
 // Waits for the child to end, and returns its wait status; throws std::runtime_error when it
 // cannot be waited for.
 int waitForChild(pid_t child);
+
+// The same within `timeoutSeconds` (0 for no limit): a child still running then is killed,
+// waited for, and nothing is returned.
+std::optional<int> waitForChild(pid_t child, double timeoutSeconds);
 
 // How a render that left no outcome of its own ended, one line that begins with the plug-in's
 // path: the signal that ended it, or the exit status the plug-in ended it with.

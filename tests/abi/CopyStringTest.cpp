@@ -1,7 +1,10 @@
-// copyHostString, through which every string reaches a host buffer: it must write the text cut to
-// size - 1 characters and one terminator, and not a byte more.
+// The two ways a string reaches a host:
+// - copyHostString, into a VST 2.4 or CLAP buffer: the text cut to size - 1 characters and one
+//   terminator, and not a byte more;
+// - copyText, into a VST3 record's fixed field: the text cut to fit, the rest zeroed, each byte
+//   widened without its sign.
+#include "abi/CopyString.h"
 #include "tests/support/TableRows.h"
-#include "vst/AudioEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +20,7 @@ struct CopyRow
 {
     const char* name;
     std::string text;
-    VstInt32 size;
+    std::int32_t size;
     // What the buffer must start with, the terminator included; every later byte is untouched.
     std::string written;
 };
@@ -58,4 +61,34 @@ TEST(CopyHostString, LeavesANullBufferAlone)
 {
     copyHostString(nullptr, "abc", 8);
 }
+
+struct FieldRow
+{
+    const char* name;
+    const char* text;
+    std::u16string field; // all four characters of the field
+};
+
+const FieldRow kFieldRows[] = {
+    {"EmptyTextZeroesTheField", "", std::u16string(4, u'\0')},
+    {"ShortTextIsZeroPadded", "ab", std::u16string(u"ab\0\0", 4)},
+    {"LongTextIsCutAndTerminated", "abcdef", std::u16string(u"abc\0", 4)},
+    {"HighBytesAreWidenedWithoutSign", "\xE9", std::u16string(u"\u00E9\0\0\0", 4)},
+};
+
+class CopyTextTable : public testing::TestWithParam<FieldRow>
+{
+};
+
+TEST_P(CopyTextTable, FillsTheWholeField)
+{
+    const FieldRow& row = GetParam();
+    char16_t field[4] = {u'?', u'?', u'?', u'?'};
+
+    copyText(field, row.text);
+
+    EXPECT_EQ(std::u16string(field, 4), row.field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, CopyTextTable, testing::ValuesIn(kFieldRows), RowName());
 } // namespace
