@@ -330,8 +330,9 @@ BlockSizeOutcome compareBlockSizes(const RenderOptions& options, const Timeline&
                                 static_cast<int>(std::to_string(widest).size())};
     std::vector<RenderRequest> requests;
     for (const int size : sizes)
-        requests.push_back(RenderRequest{pluginPathFor(options.plugin), options.sampleRate, size,
-                                         comparison.frames, &timeline.events});
+        requests.push_back(RenderRequest{pluginPathFor(options.plugin), options.preset,
+                                         options.sampleRate, size, comparison.frames,
+                                         &timeline.events});
     // The first size once more: renders that differ with nothing changed measure nothing.
     requests.push_back(requests.front());
     std::vector<SeparateRender> renders = renderSeparately(requests, limitsFor(options));

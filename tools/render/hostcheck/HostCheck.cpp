@@ -24,8 +24,12 @@ constexpr double kProbeTempo = 60.0 * 1e6 / hostprobe::kMicrosecondsPerQuarter;
 std::vector<float> exactRender(const RenderOptions& options, const Timeline& timeline)
 {
     const std::int64_t frames = renderLength(timeline, options);
-    const RenderRequest request{pluginPathFor(options.plugin), options.sampleRate,
-                                options.blockSize, frames, &timeline.events};
+    const RenderRequest request{pluginPathFor(options.plugin),
+                                "",
+                                options.sampleRate,
+                                options.blockSize,
+                                frames,
+                                &timeline.events};
     std::vector<SeparateRender> renders = renderSeparately({request}, limitsFor(options));
     SeparateRender& render = renders.front();
     if (!render.succeeded())
