@@ -13,6 +13,7 @@ namespace
 enum OptionCode
 {
     kPlugin = 256,
+    kPreset,
     kRate,
     kBlock,
     kTail,
@@ -31,6 +32,7 @@ enum OptionCode
 
 const option kOptions[] = {
     {"plugin", required_argument, nullptr, kPlugin},
+    {"preset", required_argument, nullptr, kPreset},
     {"rate", required_argument, nullptr, kRate},
     {"block", required_argument, nullptr, kBlock},
     {"tail", required_argument, nullptr, kTail},
@@ -126,6 +128,12 @@ void apply(RenderOptions& options, int code, const std::string& value)
         if (value.empty())
             throw UsageError("--plugin needs a path; an empty one names no file");
         options.plugin = value;
+        break;
+    case kPreset:
+        if (value.empty())
+            throw UsageError("--preset needs a file or an LV2 preset's URI; an empty one names "
+                             "none");
+        options.preset = value;
         break;
     case kRate:
         options.sampleRate =
@@ -274,8 +282,8 @@ std::string helpText()
     return R"(Usage: quelbor-render [options] input.mid output.wav
        quelbor-render --info [--plugin PATH]
        quelbor-render --list-plugins
-       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] input.mid
-       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] [input.mid]
+       quelbor-render --compare-blocks SIZES [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] input.mid
+       quelbor-render --check-timing [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] [input.mid]
        quelbor-render -h | --help | --version
 
 Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2,
@@ -286,6 +294,9 @@ Options (--option VALUE or --option=VALUE):
   --plugin PATH    the instrument: a VST 2.4 library, an LV2 bundle's folder, an
                    LV2 plug-in's URI, a .clap file or a .vst3 bundle (default: the
                    Quelbor.so installed with this tool)
+  --preset PRESET  the instrument's sound, applied before it plays: an LV2 preset's
+                   URI or state file, a VST 2.4 .fxp or .fxb file, a CLAP state
+                   file or a VST3 .vstpreset file
   --rate HZ        frames per second, 1000 to 768000 (default 44100)
   --block FRAMES   frames per processing call, 1 to 65536 (default 512)
   --tail SECONDS   rendered after the file's last event, 0 to 3600 (default 1)

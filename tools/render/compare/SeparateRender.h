@@ -18,6 +18,7 @@
 struct RenderRequest
 {
     std::string pluginPath;
+    std::string preset; // empty: none
     std::int64_t sampleRate;
     int blockSize;
     std::int64_t totalFrames;
