@@ -20,6 +20,8 @@ enum OptionCode
     kFormat,
     kCompareBlocks,
     kCheckTiming,
+    kWriteProbe,
+    kCheckHost,
     kTimeout,
     kJobs,
     kInfo,
@@ -39,6 +41,8 @@ const option kOptions[] = {
     {"format", required_argument, nullptr, kFormat},
     {"compare-blocks", required_argument, nullptr, kCompareBlocks},
     {"check-timing", no_argument, nullptr, kCheckTiming},
+    {"write-probe", no_argument, nullptr, kWriteProbe},
+    {"check-host", no_argument, nullptr, kCheckHost},
     {"timeout", required_argument, nullptr, kTimeout},
     {"jobs", required_argument, nullptr, kJobs},
     {"info", no_argument, nullptr, kInfo},
@@ -155,6 +159,12 @@ void apply(RenderOptions& options, int code, const std::string& value)
     case kCheckTiming:
         options.checkTiming = true;
         break;
+    case kWriteProbe:
+        options.writeProbe = true;
+        break;
+    case kCheckHost:
+        options.checkHost = true;
+        break;
     case kTimeout:
         options.timeoutSeconds = secondsIn(code, value, RenderOptions::kMaxTimeoutSeconds);
         break;
@@ -197,7 +207,7 @@ void apply(RenderOptions& options, int code, const std::string& value)
 
 bool checking(const RenderOptions& options)
 {
-    return !options.compareBlocks.empty() || options.checkTiming;
+    return !options.compareBlocks.empty() || options.checkTiming || options.checkHost;
 }
 
 void checkFileCount(const RenderOptions& options, std::size_t files)
@@ -213,7 +223,13 @@ void checkFileCount(const RenderOptions& options, std::size_t files)
     if (options.checkTiming && files > 1)
         throw UsageError("--check-timing takes at most one file: a MIDI file to compare block "
                          "sizes on");
-    if (!options.info && !options.listPlugins && !checking(options) && files != 2)
+    if (options.writeProbe && files != 1)
+        throw UsageError("--write-probe takes one file: the MIDI file to write");
+    if (options.checkHost && (files < 1 || files > 2))
+        throw UsageError("--check-host takes a recording (a WAV file) and, after it, the MIDI "
+                         "file it plays, the probe when none is given");
+    if (!options.info && !options.listPlugins && !checking(options) && !options.writeProbe &&
+        files != 2)
         throw UsageError("expected an input MIDI file and an output WAV file");
 }
 
@@ -226,6 +242,22 @@ bool wasGiven(const std::vector<int>& given, int code)
 // checks that a WAV render has none for.
 void checkModeOptions(const RenderOptions& options, const std::vector<int>& given)
 {
+    if (options.writeProbe)
+    {
+        for (const int code : given)
+            if (code != kWriteProbe && code != kHelp && code != kVersion)
+                throw UsageError(optionName(code) + " does not go with --write-probe");
+        return;
+    }
+    if (options.checkHost)
+    {
+        for (const int code : {kRate, kBlock, kFormat, kPreset, kQuiet, kJobs, kInfo, kListPlugins,
+                               kCompareBlocks, kCheckTiming})
+            if (wasGiven(given, code))
+                throw UsageError(optionName(code) + " does not go with --check-host" +
+                                 (code == kRate ? ": the recording's rate is used" : ""));
+        return;
+    }
     if (!checking(options))
     {
         if (wasGiven(given, kJobs))
@@ -270,10 +302,21 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
     if (!checking(options) && !wasGiven(given, kTimeout))
         options.timeoutSeconds = 0.0;
     checkFileCount(options, files.size());
-    if (!files.empty())
-        options.input = files[0];
-    if (files.size() == 2)
-        options.output = files[1];
+    if (options.writeProbe)
+        options.output = files[0];
+    else if (options.checkHost)
+    {
+        options.recording = files[0];
+        if (files.size() == 2)
+            options.input = files[1];
+    }
+    else
+    {
+        if (!files.empty())
+            options.input = files[0];
+        if (files.size() == 2)
+            options.output = files[1];
+    }
     return options;
 }
 
@@ -284,6 +327,8 @@ std::string helpText()
        quelbor-render --list-plugins
        quelbor-render --compare-blocks SIZES [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] input.mid
        quelbor-render --check-timing [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] [input.mid]
+       quelbor-render --write-probe probe.mid
+       quelbor-render --check-host [--plugin PATH] [--tail SECONDS] [--strict] recording.wav [input.mid]
        quelbor-render -h | --help | --version
 
 Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2,
@@ -311,6 +356,12 @@ Options (--option VALUE or --option=VALUE):
                    at, 64 at block size 64 and 64 at block size 512, then compare
                    block sizes 1,64,512,4096 on the MIDI file (or on a built-in
                    dense one)
+  --write-probe    write the host probe, a MIDI file of about 30 s to play through
+                   Quelbor in a host and export from bar 1 to the end
+  --check-host     check a host's recording or export of Quelbor playing the MIDI
+                   file (the probe when none is given) against the exact render at
+                   the recording's rate: where the piece starts, the rate, where each
+                   note starts and stops, notes missing and extra, the level
   --timeout SECONDS
                    end a render that takes longer and count it as failed, 0 for
                    no limit; with the checks (default 600) each of their renders,
@@ -326,6 +377,10 @@ Exit status: 0 on success, 1 when the render fails, 2 on bad usage; with
 --check-timing, 0 when every note starts on its frame and every block size gives
 the same samples, 3 when either check finds a difference (a fault of timing, or
 samples that depend on the block size), 1 when timing could not be measured (a
-render failed, no sound, or output that differs between two renders alike).
+render failed, no sound, or output that differs between two renders alike);
+with --check-host, 0 when every note starts and stops on its frame once the
+piece's start is found (a latency is named, not a fault), 3 when notes are
+moved, missing or extra, 1 when the recording cannot be checked (unreadable,
+silent, resampled, cut, or not Quelbor playing the file).
 )";
 }
