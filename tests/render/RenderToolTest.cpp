@@ -403,6 +403,29 @@ TEST_F(RenderTool, SendsEventsBeyondTheLimitOfOneFrameWithACallOfZeroFrames)
                             "process 1", "stop process", "mains 0", "close"));
 }
 
+// The CLAP player sends notes in the dialect the plug-in's note port declares, and an event on
+// the first frame of a block in that block: a note-on at tick 16, frame 735, the end of the first
+// block of 735 frames, and its note-off at frame 1470, the end of the second. Each fake sounds
+// 0.25 while a note of its dialect is on, ignores the other dialect and fails a block that holds
+// an event past its end.
+TEST_F(RenderTool, PlaysEachClapPluginInItsDialectAndEachEventInItsBlock)
+{
+    const Bytes midi = midiFile(0, 480,
+                                {TrackBytes()
+                                     .event(16, {kMidiNoteOn, 69, 100})
+                                     .event(16, {kMidiNoteOff, 69, 0})
+                                     .endOfTrack(16)});
+    std::vector<float> expected(2205, 0.0f);
+    std::fill(expected.begin() + 735, expected.begin() + 1470, 0.25f);
+    for (const char* plugin : {FAKE_CLAP_NOTES_PATH, FAKE_CLAP_MIDI_PATH})
+    {
+        const WavContents wav = render(midi, {"--plugin", plugin, "--block", "735", "--tail", "0"});
+        ASSERT_EQ(wav.channels, 2) << plugin;
+        EXPECT_EQ(wav.samples[0], expected) << plugin;
+        EXPECT_EQ(wav.samples[1], expected) << plugin;
+    }
+}
+
 // A recording plug-in sees the calls of a real host, in a real host's order, and the host's
 // answers to its own requests.
 TEST_F(RenderTool, DrivesThePluginAsAHostDoes)
