@@ -357,7 +357,8 @@ TEST(RenderToolFailure, LeavesNoFileWhenInterrupted)
 }
 
 // A signal ignored when the tool starts stays ignored, as nohup ignores SIGHUP and a shell
-// SIGINT and SIGQUIT for a job in the background: the render goes on to its end.
+// SIGINT and SIGQUIT for a job in the background: the render goes on to its end. The plug-in
+// sends the tool the signal mid-render; the shell names the tool's process, its own after exec.
 TEST(RenderToolFailure, RendersOnThroughSignalsIgnoredAtStart)
 {
     const std::pair<int, const char*> kIgnored[] = {
@@ -368,7 +369,8 @@ TEST(RenderToolFailure, RendersOnThroughSignalsIgnoredAtStart)
         const std::string input = folder.write("in.mid", kGoodMidi);
         setenv("QUELBOR_FAKE_PLUGIN_SIGNAL", std::to_string(signal).c_str(), 1);
         const ToolResult result = runToolInShell(
-            std::string("trap '' ") + name + ";",
+            std::string("trap '' ") + name +
+                "; QUELBOR_FAKE_PLUGIN_SIGNAL_TO=$$; export QUELBOR_FAKE_PLUGIN_SIGNAL_TO;",
             {"--plugin", FAKE_RAISES_PATH, input, folder.path("out.wav")}, "", folder);
         EXPECT_EQ(result.exitCode, kExitSuccess) << name << ": " << result.err;
         EXPECT_EQ(folder.files(), (std::vector<std::string>{"in.mid", "out.wav"})) << name;
