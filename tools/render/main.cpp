@@ -7,6 +7,7 @@
 #include "tools/render/compare/BlockComparison.h"
 #include "tools/render/compare/TimingCheck.h"
 #include "tools/render/formats/PluginList.h"
+#include "tools/render/hostcheck/HostCheck.h"
 #include "tools/render/system/StandardStreams.h"
 
 #include <cerrno>
@@ -33,6 +34,20 @@ int exitStatusOf(TimingVerdict verdict)
     case TimingVerdict::NotOnTime:
         return kExitRendersDiffer;
     case TimingVerdict::NotKnown:
+        break;
+    }
+    return kExitFailure;
+}
+
+int exitStatusOf(HostVerdict verdict)
+{
+    switch (verdict)
+    {
+    case HostVerdict::OnTime:
+        return kExitSuccess;
+    case HostVerdict::Differs:
+        return kExitRendersDiffer;
+    case HostVerdict::CannotCheck:
         break;
     }
     return kExitFailure;
@@ -100,6 +115,10 @@ int run(const RenderOptions& options)
         return exitStatusOf(compareBlockSizes(options));
     else if (options.checkTiming)
         return exitStatusOf(checkTiming(options));
+    else if (options.checkHost)
+        return exitStatusOf(checkHost(options));
+    else if (options.writeProbe)
+        writeHostProbe(options);
     else
     {
         const RenderReport report = renderMidiFile(options);
@@ -117,6 +136,8 @@ int run(const RenderOptions& options)
 // Whether run() writes to standard output.
 bool writesStandardOutput(const RenderOptions& options)
 {
+    if (options.writeProbe)
+        return isStandardStream(options.output);
     return options.help || options.version || options.info || !options.compareBlocks.empty() ||
            (!options.quiet && !isStandardStream(options.output));
 }

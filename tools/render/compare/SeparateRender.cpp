@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,7 +93,7 @@ std::string failureMessage(const std::string& text)
 
 std::string render(const RenderRequest& request, AnonymousFile& samples)
 {
-    LoadedPlugin plugin(request.pluginPath, static_cast<float>(request.sampleRate),
+    LoadedPlugin plugin(request.pluginPath, request.preset, static_cast<float>(request.sampleRate),
                         request.blockSize);
     plugin.requireInstrument();
     const int outputs = plugin.outputsToRender();
@@ -272,16 +271,6 @@ std::vector<Running> lookAt(std::vector<Running> running, std::vector<SeparateRe
 }
 } // namespace
 
-int processorsToRunOn()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return CPU_COUNT(&allowed);
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 1 ? static_cast<int>(online) : 1;
-}
-
 RenderLimits limitsFor(const RenderOptions& options)
 {
     return RenderLimits{options.jobs > 0 ? options.jobs : processorsToRunOn(),
@@ -290,8 +279,8 @@ RenderLimits limitsFor(const RenderOptions& options)
 
 void requireInstrument(const RenderOptions& options, const Timeline& timeline)
 {
-    const RenderRequest request{pluginPathFor(options.plugin), options.sampleRate, 1, 0,
-                                &timeline.events};
+    const RenderRequest request{
+        pluginPathFor(options.plugin), options.preset, options.sampleRate, 1, 0, &timeline.events};
     const std::vector<SeparateRender> opened = renderSeparately({request}, limitsFor(options));
     if (!opened.front().succeeded())
         throw std::runtime_error(opened.front().failure);

@@ -18,6 +18,7 @@
 struct RenderRequest
 {
     std::string pluginPath;
+    std::string preset; // empty: none
     std::int64_t sampleRate;
     int blockSize;
     std::int64_t totalFrames;
@@ -47,9 +48,6 @@ struct SeparateRender
 
     bool succeeded() const { return failure.empty(); }
 };
-
-// The processors this process may run on (its CPU mask, as taskset sets it).
-int processorsToRunOn();
 
 // Side by side up to options.jobs, or the processors to run on when it is 0, each within
 // options.timeoutSeconds.

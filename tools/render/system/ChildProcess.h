@@ -16,6 +16,10 @@
 // the render says why. Throws std::runtime_error when no process can be made.
 pid_t startChildProcess();
 
+// The processors this process may run on (its CPU mask, as taskset sets it), at least 1: as
+// many children at once as that keep it busy.
+int processorsToRunOn();
+
 // Waits for the child to end, and returns its wait status; throws std::runtime_error when it
 // cannot be waited for.
 int waitForChild(pid_t child);
