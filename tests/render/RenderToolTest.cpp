@@ -1,6 +1,7 @@
 // quelbor-render run as a program on MIDI files the tests write, with the built Quelbor.so
 // found by default: where notes land, what the WAV holds, what is printed.
 #include "BusyFile.h"
+#include "FakeKeys.h"
 #include "InstrumentModel.h"
 #include "ToolRun.h"
 
@@ -441,9 +442,9 @@ TEST_F(RenderTool, SendsEventsBeyondTheLimitOfOneFrameWithACallOfZeroFrames)
 
 // The CLAP player sends notes in the dialect the plug-in's note port declares, and an event on
 // the first frame of a block in that block: a note-on at tick 16, frame 735, the end of the first
-// block of 735 frames, and its note-off at frame 1470, the end of the second. Each fake sounds
-// 0.25 while a note of its dialect is on, ignores the other dialect and fails a block that holds
-// an event past its end.
+// block of 735 frames, and its note-off at frame 1470, the end of the second. The fake takes one
+// dialect (MIDI, or CLAP's note events), ignores the other and fails a block that holds an event
+// past its end.
 TEST_F(RenderTool, PlaysEachClapPluginInItsDialectAndEachEventInItsBlock)
 {
     const Bytes midi = midiFile(0, 480,
@@ -451,9 +452,12 @@ TEST_F(RenderTool, PlaysEachClapPluginInItsDialectAndEachEventInItsBlock)
                                      .event(16, {kMidiNoteOn, 69, 100})
                                      .event(16, {kMidiNoteOff, 69, 0})
                                      .endOfTrack(16)});
+    fake::Keys keys;
     std::vector<float> expected(2205, 0.0f);
-    std::fill(expected.begin() + 735, expected.begin() + 1470, 0.25f);
-    for (const char* plugin : {FAKE_CLAP_NOTES_PATH, FAKE_CLAP_MIDI_PATH})
+    keys.press(69, true);
+    for (std::size_t frame = 735; frame < 1470; ++frame)
+        expected[frame] = static_cast<float>(keys.next());
+    for (const char* plugin : {FAKE_STATE_CLAP_PATH, FAKE_CLAP_NOTES_PATH})
     {
         const WavContents wav = render(midi, {"--plugin", plugin, "--block", "735", "--tail", "0"});
         ASSERT_EQ(wav.channels, 2) << plugin;
