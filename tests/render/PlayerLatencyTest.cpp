@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace
@@ -17,6 +18,11 @@ struct LatencyRow
     std::string plugin;
     std::int64_t latency;
 };
+
+void PrintTo(const LatencyRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 const LatencyRow kLatencyRows[] = {
     {"Lv2LatencyPort", FAKE_LV2_LATENCY_BUNDLE, 100},
