@@ -2,9 +2,10 @@
 
 #include "tools/render/LoadedPlugin.h"
 
-std::string pluginInfo(const RenderOptions& options)
+std::string pluginInfo(const Invocation& invocation)
 {
-    LoadedPlugin plugin(pluginPathFor(options.plugin), static_cast<float>(options.sampleRate),
+    const RenderOptions& options = invocation.options;
+    LoadedPlugin plugin(invocation.plugin, static_cast<float>(options.sampleRate),
                         options.blockSize);
     return "plug-in:     " + plugin.path() + "\n" + "format:      " + formatName(plugin.format()) +
            "\n" + plugin.description();

@@ -1,6 +1,5 @@
 #include "tools/render/compare/BlockComparison.h"
 
-#include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/compare/DifferenceKind.h"
 #include "tools/render/compare/SampleComparison.h"
@@ -256,17 +255,19 @@ std::string verdictLine(const Tally& tally, int renders)
 }
 } // namespace
 
-BlockSizeOutcome compareBlockSizes(const RenderOptions& options, const Timeline& timeline,
+BlockSizeOutcome compareBlockSizes(const Invocation& invocation, const Timeline& timeline,
                                    const std::vector<int>& sizes, const char* verdictLabel)
 {
+    const RenderOptions& options = invocation.options;
     const int widest = *std::max_element(sizes.begin(), sizes.end());
     const Comparison comparison{options, timeline, renderLength(timeline, options),
                                 static_cast<int>(std::to_string(widest).size())};
     std::vector<RenderRequest> requests;
     for (const int size : sizes)
-        requests.push_back(RenderRequest{pluginPathFor(options.plugin), options.sampleRate, size,
-                                         comparison.frames, &timeline.events});
-    std::vector<SeparateRender> renders = renderSeparately(requests, limitsFor(options));
+        requests.push_back(
+            RenderRequest{options.sampleRate, size, comparison.frames, &timeline.events});
+    std::vector<SeparateRender> renders =
+        renderSeparately(invocation.plugin, requests, limitsFor(options));
 
     // The first size that rendered is the reference; those before it failed.
     Tally tally;
@@ -299,10 +300,10 @@ BlockSizeOutcome compareBlockSizes(const RenderOptions& options, const Timeline&
     return outcome;
 }
 
-ComparisonVerdict compareBlockSizes(const RenderOptions& options)
+ComparisonVerdict compareBlockSizes(const Invocation& invocation)
 {
-    const BlockSizeOutcome outcome =
-        compareBlockSizes(options, readTimeline(options), options.compareBlocks, "verdict: ");
+    const BlockSizeOutcome outcome = compareBlockSizes(
+        invocation, readTimeline(invocation), invocation.options.compareBlocks, "verdict: ");
     if (outcome.failed > 0 || outcome.silent)
         return ComparisonVerdict::RenderFailed;
     return outcome.differing > 0 ? ComparisonVerdict::Differs : ComparisonVerdict::Identical;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "host/OfflineRender.h"
-#include "tools/render/CommandLine.h"
+#include "tools/render/Invocation.h"
 #include "tools/render/compare/BlockRuns.h"
 #include "tools/render/compare/PluginOutput.h"
 #include "tools/render/system/AnonymousFile.h"
@@ -16,7 +16,6 @@
 
 struct RenderRequest
 {
-    std::string pluginPath;
     std::int64_t sampleRate;
     int blockSize;
     std::int64_t totalFrames;
@@ -50,8 +49,10 @@ struct SeparateRender
 // Side by side up to the processors there are, each within options.timeoutSeconds.
 RenderLimits limitsFor(const RenderOptions& options);
 
-// Makes every render, at most limits.parallel at a time, and returns them in the order asked.
-// The plug-in's whole process group ends with each render. Throws std::runtime_error only when
-// a child process or its files cannot be made.
-std::vector<SeparateRender> renderSeparately(const std::vector<RenderRequest>& requests,
+// Makes every render of `plugin`, at most limits.parallel at a time, each in a child process of
+// its own (system/ChildRender.h), and returns them in the order asked. The plug-in's whole
+// process group ends with each render. Throws std::runtime_error only when a child process or
+// its files cannot be made.
+std::vector<SeparateRender> renderSeparately(const PluginChoice& plugin,
+                                             const std::vector<RenderRequest>& requests,
                                              const RenderLimits& limits);

@@ -1,7 +1,6 @@
 #include "tools/render/compare/TimingCheck.h"
 
 #include "midi/PackedMidiMsg.h"
-#include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/compare/BlockComparison.h"
 #include "tools/render/compare/DenseTimeline.h"
@@ -79,9 +78,9 @@ void printFailure(const SeparateRender& render, const char* what)
     std::printf("onsets: %s failed: %s\n", what, render.failure.c_str());
 }
 
-ProbeOutcome probeOnsets(const RenderOptions& options)
+ProbeOutcome probeOnsets(const Invocation& invocation)
 {
-    const std::string plugin = pluginPathFor(options.plugin);
+    const RenderOptions& options = invocation.options;
     const std::int64_t frames = probeFrames(options);
     const std::vector<TimedEvent> silence;
     std::vector<std::vector<TimedEvent>> notes;
@@ -89,10 +88,11 @@ ProbeOutcome probeOnsets(const RenderOptions& options)
         notes.push_back(probeNote(kLeadIn + offset));
 
     std::vector<RenderRequest> requests{
-        RenderRequest{plugin, options.sampleRate, kProbeBlock, frames, &silence}};
+        RenderRequest{options.sampleRate, kProbeBlock, frames, &silence}};
     for (const std::vector<TimedEvent>& note : notes)
-        requests.push_back(RenderRequest{plugin, options.sampleRate, kProbeBlock, frames, &note});
-    std::vector<SeparateRender> renders = renderSeparately(requests, limitsFor(options));
+        requests.push_back(RenderRequest{options.sampleRate, kProbeBlock, frames, &note});
+    std::vector<SeparateRender> renders =
+        renderSeparately(invocation.plugin, requests, limitsFor(options));
 
     ProbeOutcome outcome;
     int failed = 0;
@@ -157,13 +157,14 @@ const char* verdictText(TimingVerdict verdict)
 }
 } // namespace
 
-TimingVerdict checkTiming(const RenderOptions& options)
+TimingVerdict checkTiming(const Invocation& invocation)
 {
-    const ProbeOutcome probe = probeOnsets(options);
-    const Timeline timeline =
-        options.input.empty() ? denseTimeline(options.sampleRate) : readTimeline(options);
+    const ProbeOutcome probe = probeOnsets(invocation);
+    const Timeline timeline = invocation.input.path.empty()
+                                  ? denseTimeline(invocation.options.sampleRate)
+                                  : readTimeline(invocation);
     const TimingVerdict verdict =
-        verdictOf(probe, compareBlockSizes(options, timeline, kDefaultBlockSizes, "blocks: "));
+        verdictOf(probe, compareBlockSizes(invocation, timeline, kDefaultBlockSizes, "blocks: "));
     std::printf("verdict: %s\n", verdictText(verdict));
     return verdict;
 }

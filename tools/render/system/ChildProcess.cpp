@@ -31,25 +31,6 @@ pid_t startChildProcess()
     return 0;
 }
 
-int waitForChild(pid_t child)
-{
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            throw std::runtime_error(std::string("cannot wait for a render: ") +
-                                     std::strerror(errno));
-    return status;
-}
-
-std::string endingOfRender(int status, const std::string& pluginPath)
-{
-    if (WIFSIGNALED(status))
-        return pluginPath + ": the render ended by signal " + std::to_string(WTERMSIG(status)) +
-               " (" + strsignal(WTERMSIG(status)) + ")";
-    return pluginPath + ": the plug-in ended the render with exit status " +
-           std::to_string(WEXITSTATUS(status)) + " before it was complete";
-}
-
 Pipe makePipe()
 {
     int ends[2];

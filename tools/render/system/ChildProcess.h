@@ -1,6 +1,6 @@
-// A render in a child process of its own: whatever the plug-in does to its process (exit, crash,
-// abort, a signal, a limit reached) ends the child only, and the tool, which waits for it, says
-// what happened. The child dies with the tool, even by SIGKILL, and leaves no core file.
+// The primitives of a child process that renders (ChildRender.h runs the renders): the fork,
+// after which the child dies with the tool, even by SIGKILL, and leaves no core file; the pipes
+// it speaks on; and the figures it hands back.
 #pragma once
 
 #include <cstddef>
@@ -14,14 +14,6 @@
 // (0 returned) a write beyond the file-size limit fails instead of ending the process, so that
 // the render says why. Throws std::runtime_error when no process can be made.
 pid_t startChildProcess();
-
-// Waits for the child to end, and returns its wait status; throws std::runtime_error when it
-// cannot be waited for.
-int waitForChild(pid_t child);
-
-// How a render that left no outcome of its own ended, one line that begins with the plug-in's
-// path: the signal that ended it, or the exit status the plug-in ended it with.
-std::string endingOfRender(int status, const std::string& pluginPath);
 
 // A pipe whose ends close on exec; throws std::runtime_error when none can be made.
 struct Pipe

@@ -12,11 +12,17 @@ constexpr const char* kStandardStream = "-";
 bool closedAtStart[3] = {false, false, false};
 
 // Follows symbolic links; false when there is no such file.
-bool statusOf(const std::string& path, int standardDescriptor, struct stat& status)
+bool statusOf(const NamedFile& file, int standardDescriptor, struct stat& status)
 {
-    if (isStandardStream(path))
+    if (file.standardStream)
         return fstat(standardDescriptor, &status) == 0;
-    return stat(path.c_str(), &status) == 0;
+    return stat(file.path.c_str(), &status) == 0;
+}
+
+NamedFile named(const std::string& path, const char* standardName)
+{
+    const bool standardStream = path == kStandardStream;
+    return NamedFile{path, standardStream ? standardName : path, standardStream};
 }
 
 bool sameRegularFile(const struct stat& file, const struct stat& other)
@@ -44,22 +50,17 @@ bool standardStreamWasClosed(int descriptor)
     return descriptor >= STDIN_FILENO && descriptor <= STDERR_FILENO && closedAtStart[descriptor];
 }
 
-bool isStandardStream(const std::string& path)
+NamedFile namedInput(const std::string& path)
 {
-    return path == kStandardStream;
+    return named(path, "standard input");
 }
 
-std::string inputName(const std::string& path)
+NamedFile namedOutput(const std::string& path)
 {
-    return isStandardStream(path) ? "standard input" : path;
+    return named(path, "standard output");
 }
 
-std::string outputName(const std::string& path)
-{
-    return isStandardStream(path) ? "standard output" : path;
-}
-
-bool outputIsInput(const std::string& input, const std::string& output)
+bool outputIsInput(const NamedFile& input, const NamedFile& output)
 {
     struct stat in = {};
     struct stat out = {};
@@ -67,7 +68,7 @@ bool outputIsInput(const std::string& input, const std::string& output)
            sameRegularFile(in, out);
 }
 
-bool outputIsFile(const std::string& output, const std::string& path)
+bool outputIsFile(const NamedFile& output, const std::string& path)
 {
     struct stat out = {};
     struct stat file = {};
