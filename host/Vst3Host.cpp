@@ -70,6 +70,29 @@ PClassInfo audioModuleClass(IPluginFactory* factory)
     throw HostError("the factory lists no audio module class");
 }
 
+std::string audioModuleSubCategories(IPluginFactory* factory)
+{
+    void* found = nullptr;
+    if (factory->queryInterface(IPluginFactory2::iid.data(), &found) != kResultOk ||
+        found == nullptr)
+        return {};
+    auto* factory2 = static_cast<IPluginFactory2*>(found);
+    std::string categories;
+    for (int32 i = 0; i < factory2->countClasses(); ++i)
+    {
+        PClassInfo2 info{};
+        if (factory2->getClassInfo2(i, &info) == kResultOk &&
+            std::strncmp(info.category, kVstAudioEffectClass, sizeof info.category) == 0)
+        {
+            categories.assign(info.subCategories,
+                              strnlen(info.subCategories, sizeof info.subCategories));
+            break;
+        }
+    }
+    factory2->release();
+    return categories;
+}
+
 tresult Vst3HostApplication::getName(String128 name)
 {
     const std::size_t length = std::min(hostName.size(), sizeof(String128) / sizeof(char16) - 1);

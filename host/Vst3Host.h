@@ -24,6 +24,10 @@ std::string vst3BinaryPath(const std::string& bundle);
 // none.
 vst3::PClassInfo audioModuleClass(vst3::IPluginFactory* factory);
 
+// The sub-categories of that class ("Instrument|Synth"), as IPluginFactory2 gives them; empty
+// when the factory gives none.
+std::string audioModuleSubCategories(vst3::IPluginFactory* factory);
+
 // A host object whose reference count is watched rather than obeyed: it lives as long as its
 // owner, and references() shows what the plug-in still holds (1 is the owner's own).
 template <typename Interface> class HostObject : public Interface

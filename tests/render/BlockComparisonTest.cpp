@@ -108,7 +108,7 @@ TEST_F(CompareBlocks, FindsQuelborIdenticalAtEveryBlockSize)
     EXPECT_EQ(demo.exitCode, kExitSuccess) << demo.err;
     EXPECT_THAT(linesOf(demo.out),
                 ElementsAre("block    1: the reference: 1266300 frames (28.714 s) at 44100 Hz, 2 "
-                            "outputs, peak 0.8489, 1304 events sent",
+                            "outputs, peak -1.4 dBFS, 1304 events sent",
                             "block    7: identical", "block   64: identical",
                             "block  512: identical", "block 4096: identical",
                             "verdict: identical at every block size"));
@@ -119,7 +119,7 @@ TEST_F(CompareBlocks, FindsQuelborIdenticalAtEveryBlockSize)
         compare(busyFile(), "1,7,64,512,4096", {"--tail", "0.01", "--rate", "48000"});
     EXPECT_EQ(busy.exitCode, kExitSuccess) << busy.out << busy.err;
     EXPECT_THAT(busy.out, HasSubstr("block    1: the reference: 3830 frames (0.080 s) at 48000 Hz, "
-                                    "2 outputs, peak 0.5469, 321 events sent\n"));
+                                    "2 outputs, peak -5.2 dBFS, 321 events sent\n"));
     EXPECT_THAT(busy.out, HasSubstr("\nverdict: identical at every block size\n"));
 }
 
@@ -143,7 +143,8 @@ struct FaultCase
     // The first differing frame at blocks of 7, 64, 512 and 4096 frames; -1 for none.
     std::int64_t firstFrames[4];
     const char* kind;
-    const char* lineAt64; // what the line of 64 frames says between its first frame and kind
+    const char* lineAt64;        // what the line of 64 frames says between its first frame and kind
+    const char* verdictEnd = ""; // after the kind: the largest difference, when it is no timing
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out)
@@ -184,7 +185,7 @@ TEST_P(CompareBlocksFinds, TheFirstFrameAndTheKindOfTheFault)
     EXPECT_EQ(lines[5],
               "verdict: differs at " +
                   std::to_string(std::count(differing.begin(), differing.end(), ',') + 1) +
-                  " of 4 block sizes (" + differing + "): " + fault.kind);
+                  " of 4 block sizes (" + differing + "): " + fault.kind + fault.verdictEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kOneNote,
                   {994, 960, 512, 0},
                   "notes moved to block starts",
-                  "(0.022 s): 8078 samples differ, the largest by 0.1188 (5.6 dB against the "
-                  "peak); events within 64 frames: note-on 69 at +40;"},
+                  "(0.022 s): 8078 samples differ, the largest by -18.5 dBFS (5.6 dB against "
+                  "the peak); events within 64 frames: note-on 69 at +40;"},
         // The seventeenth event of a call is lost: at 64 and 512 frames the block from 1024
         // carries the events of frames 1024 to 1049, at 4096 frames one block carries them all.
         // Blocks of 7 frames never carry more than seven.
@@ -215,8 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kTwoNotes,
                   {1501, 1501, 1501, 1501},
                   "other differences",
-                  ": 70 samples differ, the largest by 0.06236 (-6.0 dB against the peak); "
-                  "events within 64 frames: note-on 76 at -1;"}),
+                  ": 70 samples differ, the largest by -24.1 dBFS (-6.0 dB against the peak); "
+                  "events within 64 frames: note-on 76 at -1;",
+                  ", by at most -24.1 dBFS"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.what; });
 } // namespace
 
@@ -302,14 +304,15 @@ TEST_F(CompareBlocks, FailsWithOneLineOnAFileItCannotPlay)
     EXPECT_THAT(linesOf(result.err),
                 ElementsAre(MatchesRegex("quelbor-render: .*/in.mid: .*truncated.*")));
 
+    // A plug-in that cannot be loaded fails once, before any render.
     const ToolResult missing =
         compare(notesOnFrames(kOneNote), "1,64", {"--plugin", folder.path("absent.so")});
     EXPECT_EQ(missing.exitCode, kExitFailure);
-    EXPECT_THAT(linesOf(missing.out),
-                ElementsAre("block  1: failed: " + folder.path("absent.so") +
-                                ": cannot load the library: " + folder.path("absent.so") +
-                                ": cannot open shared object file: No such file or directory",
-                            HasSubstr("block 64: failed: "), "verdict: every render failed"));
+    EXPECT_THAT(missing.out, IsEmpty());
+    EXPECT_THAT(linesOf(missing.err),
+                ElementsAre("quelbor-render: " + folder.path("absent.so") +
+                            ": cannot load the library: " + folder.path("absent.so") +
+                            ": cannot open shared object file: No such file or directory"));
 }
 } // namespace
 

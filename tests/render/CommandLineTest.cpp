@@ -17,3 +17,29 @@ TEST(CommandLine, ChecksEndARenderAfter600SecondsUnlessToldOtherwise)
     EXPECT_EQ(parseCommandLine(4, told).timeoutSeconds, 5.0);
 }
 } // namespace
+
+namespace
+{
+// A WAV render lasts as long as its file: it has a time limit only when one is given.
+TEST(CommandLine, AWavRenderHasTheTimeLimitItIsGivenOnly)
+{
+    const char* const byDefault[] = {"quelbor-render", "in.mid", "out.wav"};
+    EXPECT_EQ(parseCommandLine(3, byDefault).timeoutSeconds, 0.0);
+    const char* const told[] = {"quelbor-render", "--timeout", "5", "in.mid", "out.wav"};
+    EXPECT_EQ(parseCommandLine(5, told).timeoutSeconds, 5.0);
+}
+
+// The checks' renders side by side: as many as the processors by default (0), else as told;
+// a WAV render is one render, with nothing to run beside it.
+TEST(CommandLine, JobsGoWithTheChecksOnly)
+{
+    const char* const byDefault[] = {"quelbor-render", "--check-timing"};
+    EXPECT_EQ(parseCommandLine(2, byDefault).jobs, 0);
+    const char* const told[] = {"quelbor-render", "--check-timing", "--jobs", "3"};
+    EXPECT_EQ(parseCommandLine(4, told).jobs, 3);
+    const char* const none[] = {"quelbor-render", "--check-timing", "--jobs", "0"};
+    EXPECT_THROW(parseCommandLine(4, none), UsageError);
+    const char* const render[] = {"quelbor-render", "--jobs", "2", "in.mid", "out.wav"};
+    EXPECT_THROW(parseCommandLine(5, render), UsageError);
+}
+} // namespace

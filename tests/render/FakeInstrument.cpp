@@ -15,9 +15,18 @@
 // a tool must survive:
 // - FAKE_INSTRUMENT_GRID_OF_32 renders in chunks of 32 frames of its own, counted from its first
 //   frame, and applies an event at the start of the first chunk at or after it;
+// - FAKE_INSTRUMENT_GRID_WITH_PHASE renders in chunks of 32 frames that begin 5 frames past a
+//   multiple of 32, and applies an event at the start of the first chunk after it, so that an
+//   event on a chunk's first frame waits a whole chunk;
 // - FAKE_INSTRUMENT_DECLARED_DELAY and FAKE_INSTRUMENT_UNDECLARED_DELAY put out their sound 100
 //   frames late, the first declaring it as its initial delay;
 // - FAKE_INSTRUMENT_SILENT puts out silence, as a sample player with no sample loaded does;
+// - FAKE_INSTRUMENT_FLOOR puts out a constant -130 dBFS whatever it is sent, as a sample player
+//   with no sample loaded and a noise floor of its own does;
+// - FAKE_INSTRUMENT_NOISE adds a noise seeded from its process id, which differs from one
+//   render to the next;
+// - FAKE_INSTRUMENT_EFFECT declares itself an effect: neither the synth flag nor the synth
+//   category;
 // - FAKE_INSTRUMENT_HANGS never returns from its first processReplacing;
 // - FAKE_INSTRUMENT_FORKS starts a process that sleeps for an hour when it is opened, and
 //   writes its process id to the file FAKE_INSTRUMENT_PID_FILE names;
@@ -38,6 +47,9 @@ constexpr int kMostEvents = 512;
 constexpr double kLevel = 1.0 / 16.0;
 constexpr double kTwoPi = 6.283185307179586;
 [[maybe_unused]] constexpr long long kGrid = 32;
+[[maybe_unused]] constexpr long long kPhase = 5;
+[[maybe_unused]] constexpr float kFloor = 3.1622777e-7f; // -130 dBFS
+[[maybe_unused]] unsigned noiseState = 0;
 constexpr int kDelay = 100;
 #if defined(FAKE_INSTRUMENT_MANY_OUTPUTS)
 constexpr int kOutputs = 98;
@@ -139,6 +151,11 @@ void receive(const VstEvents& events)
 VstIntPtr dispatcher(AEffect*, VstInt32 opcode, VstInt32, [[maybe_unused]] VstIntPtr value,
                      void* ptr, float)
 {
+#if defined(FAKE_INSTRUMENT_EFFECT)
+    constexpr VstIntPtr kEffectCategory = 1;
+    if (opcode == effGetPlugCategory)
+        return kEffectCategory;
+#endif
     if (opcode == effProcessEvents)
         receive(*static_cast<VstEvents*>(ptr));
 #if defined(FAKE_INSTRUMENT_FORKS)
@@ -159,6 +176,8 @@ bool dueAt([[maybe_unused]] const Change& change, [[maybe_unused]] VstInt32 fram
     return true;
 #elif defined(FAKE_INSTRUMENT_GRID_OF_32)
     return change.offset <= frame && absolute % kGrid == 0;
+#elif defined(FAKE_INSTRUMENT_GRID_WITH_PHASE)
+    return change.offset < frame && absolute % kGrid == kPhase;
 #else
     return change.offset <= frame;
 #endif
@@ -168,12 +187,13 @@ bool dueAt([[maybe_unused]] const Change& change, [[maybe_unused]] VstInt32 fram
 // every other instrument here applies them all by the block's end.
 void keepUndue([[maybe_unused]] int next, [[maybe_unused]] VstInt32 frames)
 {
-#if defined(FAKE_INSTRUMENT_GRID_OF_32)
+#if defined(FAKE_INSTRUMENT_GRID_OF_32) || defined(FAKE_INSTRUMENT_GRID_WITH_PHASE)
+    // An event kept from a block before comes before every frame of this one.
     int kept = 0;
     for (int i = next; i < pendingCount; ++i)
     {
         pending[kept] = pending[i];
-        pending[kept++].offset = pending[i].offset > frames ? pending[i].offset - frames : 0;
+        pending[kept++].offset = pending[i].offset >= frames ? pending[i].offset - frames : -1;
     }
     pendingCount = kept;
 #else
@@ -187,6 +207,11 @@ float output(float sample, [[maybe_unused]] long long absolute)
 {
 #if defined(FAKE_INSTRUMENT_SILENT)
     return 0.0f * sample;
+#elif defined(FAKE_INSTRUMENT_FLOOR)
+    return 0.0f * sample + kFloor;
+#elif defined(FAKE_INSTRUMENT_NOISE)
+    noiseState = noiseState * 1664525u + 1013904223u;
+    return sample + static_cast<float>(noiseState >> 8) / 16777216.0f * 1e-3f;
 #elif defined(FAKE_INSTRUMENT_DECLARED_DELAY) || defined(FAKE_INSTRUMENT_UNDECLARED_DELAY)
     float& slot = delayLine[absolute % kDelay];
     const float late = slot;
@@ -239,10 +264,16 @@ FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
     for (int key = 0; key < kKeys; ++key)
         sounding[key] = false;
     pendingCount = 0;
+#if defined(FAKE_INSTRUMENT_NOISE)
+    noiseState = static_cast<unsigned>(getpid());
+#endif
     record = fake::instrumentRecord(dispatcher, processReplacing, fourCharCode('F', 'k', 'I', 'n'),
                                     kOutputs);
 #if defined(FAKE_INSTRUMENT_DECLARED_DELAY)
     record.initialDelay = kDelay;
+#endif
+#if defined(FAKE_INSTRUMENT_EFFECT)
+    record.flags &= ~effFlagsIsSynth;
 #endif
     return &record;
 }

@@ -240,21 +240,25 @@ TEST_F(RenderTool, PlaysEveryFormatAsTheModule)
         {QUELBOR_LV2_BUNDLE, "format:      LV2\n"
                              "name:        Quelbor\n"
                              "URI:         urn:quelbor:Quelbor\n"
-                             "outputs:     2\n"},
+                             "outputs:     2\n"
+                             "delay:       0 frames (declared)\n"},
         {"urn:quelbor:Quelbor", "format:      LV2\n"
                                 "name:        Quelbor\n"
                                 "URI:         urn:quelbor:Quelbor\n"
-                                "outputs:     2\n"},
+                                "outputs:     2\n"
+                                "delay:       0 frames (declared)\n"},
         {QUELBOR_CLAP_PATH, "format:      CLAP\n"
                             "name:        Quelbor\n"
                             "id:          org.quelbor.Quelbor\n"
                             "vendor:      \n"
                             "version:     " QUELBOR_VERSION "\n"
-                            "outputs:     2\n"},
+                            "outputs:     2\n"
+                            "delay:       0 frames (declared)\n"},
         {QUELBOR_VST3_BUNDLE, "format:      VST3\n"
                               "name:        Quelbor\n"
                               "vendor:      The Quelbor developers\n"
-                              "outputs:     2\n"},
+                              "outputs:     2\n"
+                              "delay:       0 frames (declared)\n"},
     };
     // An LV2 URI is looked up in the LV2 path.
     setenv("LV2_PATH", std::filesystem::path(QUELBOR_LV2_BUNDLE).parent_path().c_str(), 1);
@@ -357,7 +361,12 @@ TEST_F(RenderTool, InfoPrintsWhatTheInstrumentDeclares)
                                       "outputs:     2\n"
                                       "flags:       0x110 (can replace, is synth)\n"
                                       "category:    2 (synth)\n"
-                                      "VST version: 2400\n"));
+                                      "VST version: 2400\n"
+                                      "delay:       0 frames (declared)\n"));
+    // The delay the onset probe takes as on time.
+    const ToolResult delayed = runTool({"--info", "--plugin", FAKE_DECLARED_DELAY_PATH}, folder);
+    EXPECT_EQ(delayed.exitCode, 0) << delayed.err;
+    EXPECT_THAT(delayed.out, HasSubstr("\ndelay:       100 frames (declared)\n"));
 }
 
 TEST_F(RenderTool, AnswersHelpAndVersion)

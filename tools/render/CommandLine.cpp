@@ -20,6 +20,7 @@ enum OptionCode
     kCompareBlocks,
     kCheckTiming,
     kTimeout,
+    kJobs,
     kInfo,
     kListPlugins,
     kQuiet,
@@ -37,6 +38,7 @@ const option kOptions[] = {
     {"compare-blocks", required_argument, nullptr, kCompareBlocks},
     {"check-timing", no_argument, nullptr, kCheckTiming},
     {"timeout", required_argument, nullptr, kTimeout},
+    {"jobs", required_argument, nullptr, kJobs},
     {"info", no_argument, nullptr, kInfo},
     {"list-plugins", no_argument, nullptr, kListPlugins},
     {"quiet", no_argument, nullptr, kQuiet},
@@ -148,6 +150,9 @@ void apply(RenderOptions& options, int code, const std::string& value)
     case kTimeout:
         options.timeoutSeconds = secondsIn(code, value, RenderOptions::kMaxTimeoutSeconds);
         break;
+    case kJobs:
+        options.jobs = static_cast<int>(integerIn(code, value, 1, RenderOptions::kMaxJobs));
+        break;
     case kInfo:
         options.info = true;
         break;
@@ -215,8 +220,8 @@ void checkModeOptions(const RenderOptions& options, const std::vector<int>& give
 {
     if (!checking(options))
     {
-        if (wasGiven(given, kTimeout))
-            throw UsageError("--timeout goes with --compare-blocks or --check-timing");
+        if (wasGiven(given, kJobs))
+            throw UsageError("--jobs goes with --compare-blocks or --check-timing");
         return;
     }
     const int mode = options.checkTiming ? kCheckTiming : kCompareBlocks;
@@ -253,6 +258,9 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
     }
     const std::vector<std::string> files(arguments.begin() + optind, arguments.end() - 1);
     checkModeOptions(options, given);
+    // A WAV render may take as long as its file lasts: it has a limit only when one is given.
+    if (!checking(options) && !wasGiven(given, kTimeout))
+        options.timeoutSeconds = 0.0;
     checkFileCount(options, files.size());
     if (!files.empty())
         options.input = files[0];
@@ -266,8 +274,8 @@ std::string helpText()
     return R"(Usage: quelbor-render [options] input.mid output.wav
        quelbor-render --info [--plugin PATH]
        quelbor-render --list-plugins
-       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] input.mid
-       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [input.mid]
+       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] input.mid
+       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] [input.mid]
        quelbor-render -h | --help | --version
 
 Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2,
@@ -288,12 +296,16 @@ Options (--option VALUE or --option=VALUE):
   --compare-blocks SIZES
                    render at each block size of the list (such as 1,64,512,4096)
                    and compare every render with the first, sample by sample
-  --check-timing   find where each of 64 probe notes starts against the frame it
-                   was sent at, then compare block sizes 1,64,512,4096 on the MIDI
-                   file (or on a built-in dense one)
+  --check-timing   find where probe notes start against the frame they were sent
+                   at, 64 at block size 64 and 64 at block size 512, then compare
+                   block sizes 1,64,512,4096 on the MIDI file (or on a built-in
+                   dense one)
   --timeout SECONDS
-                   with the checks: end a render that takes longer and count it as
-                   failed, 0 for no limit (default 600)
+                   end a render that takes longer and count it as failed, 0 for
+                   no limit; with the checks (default 600) each of their renders,
+                   else the WAV render (no limit unless given)
+  --jobs N         with the checks: renders run side by side, 1 to 1024 (default:
+                   the processors this process may run on)
   --quiet          print neither the progress bar nor the summary
   -h, --help       print this help, and exit
   --version        print the version, and exit
@@ -301,7 +313,8 @@ Options (--option VALUE or --option=VALUE):
 Exit status: 0 on success, 1 when the render fails, 2 on bad usage; with
 --compare-blocks, 0 when every render is the same, 3 when any differs; with
 --check-timing, 0 when every note starts on its frame and every block size gives
-the same samples, 3 when either check finds a difference, 1 when a check could
-not be made.
+the same samples, 3 when either check finds a difference (a fault of timing, or
+samples that depend on the block size), 1 when timing could not be measured (a
+render failed, no sound, or output that differs between two renders alike).
 )";
 }

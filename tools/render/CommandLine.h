@@ -22,6 +22,7 @@ struct RenderOptions
     static constexpr int kMaxBlockSize = 65536;
     static constexpr double kMaxTailSeconds = 3600.0;
     static constexpr double kMaxTimeoutSeconds = 86400.0;
+    static constexpr int kMaxJobs = 1024;
 
     std::string input;  // "-": standard input
     std::string output; // "-": standard output
@@ -44,6 +45,8 @@ struct RenderOptions
     // The longest a render of a check may take, in seconds; 0 for no limit. Far longer than a
     // working instrument takes for the renders of a check, so only a hung one meets it.
     double timeoutSeconds = 600.0;
+    // Renders of a check run side by side; 0: as many as the processors the process may run on.
+    int jobs = 0;
 };
 
 // Reads argv[1 ...] as GNU tools do (getopt_long): options anywhere, `--option value` or

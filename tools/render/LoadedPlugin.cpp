@@ -7,6 +7,13 @@ LoadedPlugin::LoadedPlugin(const PluginChoice& plugin, float sampleRate, int blo
 {
 }
 
+void LoadedPlugin::requireInstrument()
+{
+    const std::string reason = player->notAnInstrument();
+    if (!reason.empty())
+        throw std::runtime_error(path() + ": not an instrument: " + reason);
+}
+
 int LoadedPlugin::outputsToRender() const
 {
     const int outputs = player->outputs();

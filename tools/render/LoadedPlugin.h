@@ -20,6 +20,8 @@ public:
     std::int64_t latency() const { return player->latency(); }
     // What --info prints after the path and the format.
     std::string description() { return player->description(); }
+    // Throws std::runtime_error naming the path when the plug-in is not an instrument.
+    void requireInstrument();
 
     // The number of outputs a render has; throws std::runtime_error naming the path when the
     // plug-in declares none.

@@ -8,5 +8,6 @@ std::string pluginInfo(const Invocation& invocation)
     LoadedPlugin plugin(invocation.plugin, static_cast<float>(options.sampleRate),
                         options.blockSize);
     return "plug-in:     " + plugin.path() + "\n" + "format:      " + formatName(plugin.format()) +
-           "\n" + plugin.description();
+           "\n" + plugin.description() + "delay:       " + std::to_string(plugin.latency()) +
+           " frames (declared)\n";
 }

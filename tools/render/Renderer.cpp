@@ -207,6 +207,7 @@ RenderReport renderMidiFile(const Invocation& invocation)
     const Timeline timeline = readTimeline(invocation);
     const std::int64_t frames = renderLength(timeline, invocation.options);
     ChildSettings settings;
+    settings.timeoutSeconds = invocation.options.timeoutSeconds;
     settings.interruptsForwarded = true;
     const ChildResult result =
         runInChildren({[&] { return figuresOf(renderHere(invocation, timeline, frames)); }},

@@ -29,9 +29,10 @@ int exitStatusOf(TimingVerdict verdict)
     {
     case TimingVerdict::OnTime:
         return kExitSuccess;
-    case TimingVerdict::Differs:
+    case TimingVerdict::SamplesDiffer:
+    case TimingVerdict::NotOnTime:
         return kExitRendersDiffer;
-    case TimingVerdict::RenderFailed:
+    case TimingVerdict::NotKnown:
         break;
     }
     return kExitFailure;

@@ -2,6 +2,7 @@
 
 #include "tools/render/Renderer.h"
 #include "tools/render/compare/DifferenceKind.h"
+#include "tools/render/compare/Levels.h"
 #include "tools/render/compare/SampleComparison.h"
 #include "tools/render/compare/SeparateRender.h"
 #include "tools/render/midifile/Timeline.h"
@@ -142,9 +143,8 @@ std::string differenceLine(const Comparison& comparison, const RenderDifference&
 {
     const std::string largest =
         std::isfinite(difference.largest)
-            ? format("%.4g", difference.largest) +
-                  format(" (%.1f dB against the peak)",
-                         20.0 * std::log10(difference.largest / difference.peak))
+            ? dbfs(difference.largest) + " (" +
+                  decibelsAgainst(difference.largest, difference.peak) + " against the peak)"
             : std::string("an amount that is not finite (a sample not finite in one render only)");
     return "differs from frame " + std::to_string(difference.firstFrame) + " (" +
            seconds(comparison, difference.firstFrame) + "): " + std::to_string(difference.samples) +
@@ -180,78 +180,144 @@ std::string referenceLine(const Comparison& comparison, const SeparateRender& re
     return "the reference: " + std::to_string(comparison.frames) + " frames (" +
            seconds(comparison, comparison.frames) + ") at " +
            std::to_string(comparison.options.sampleRate) + " Hz, " +
-           counted(reference.outputs, "output") + ", peak " + format("%.4g", reference.peak) +
-           ", " + std::to_string(reference.eventsSent) + " events sent";
+           counted(reference.outputs, "output") + ", peak " + dbfs(reference.peak) + ", " +
+           std::to_string(reference.eventsSent) + " events sent";
 }
 
-struct Tally
+// What one block size's render gave against the reference.
+struct SizeResult
 {
-    int failed = 0;
-    int compared = 0;
-    std::vector<int> differing;
-    std::vector<DifferenceKind> kinds; // each kind once, in the order found
-
-    void addDifference(int blockSize, DifferenceKind kind)
+    int blockSize;
+    SeparateRender* render;
+    enum
     {
-        differing.push_back(blockSize);
-        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
-            kinds.push_back(kind);
-    }
+        Failed,
+        OtherOutputs,
+        Identical,
+        Differs,
+    } state;
+    RenderDifference difference;
+    DifferenceKind kind = DifferenceKind::Other;
 };
 
-void compareWithReference(const Comparison& comparison, SeparateRender& reference,
-                          int referenceSize, int blockSize, SeparateRender& render, Tally& tally)
+SizeResult compareWithReference(const Comparison& comparison, SeparateRender& reference,
+                                int blockSize, SeparateRender& render)
 {
+    SizeResult result{blockSize, &render, SizeResult::Failed, {}};
     if (!render.succeeded())
-    {
-        ++tally.failed;
-        printLine(comparison, blockSize, render, "failed: " + render.failure);
-        return;
-    }
-    ++tally.compared;
+        return result;
     if (render.outputs != reference.outputs)
     {
-        tally.addDifference(blockSize, DifferenceKind::Other);
-        printLine(comparison, blockSize, render,
-                  "differs: " + counted(render.outputs, "output") + " against " +
-                      std::to_string(reference.outputs));
-        return;
+        result.state = SizeResult::OtherOutputs;
+        return result;
     }
-    const RenderDifference difference = compareSamples(comparison, reference, render);
-    if (difference.identical())
+    result.difference = compareSamples(comparison, reference, render);
+    if (result.difference.identical())
     {
-        printLine(comparison, blockSize, render, "identical");
-        return;
+        result.state = SizeResult::Identical;
+        return result;
     }
-    const DifferenceKind kind =
-        kindOf(difference, reference.blocks, render.blocks, comparison.timeline.events);
-    tally.addDifference(blockSize, kind);
-    printLine(comparison, blockSize, render,
-              differenceLine(comparison, difference, std::max(referenceSize, blockSize), kind));
+    result.state = SizeResult::Differs;
+    result.kind =
+        kindOf(result.difference, reference.blocks, render.blocks, comparison.timeline.events);
+    return result;
 }
 
-std::string verdictLine(const Tally& tally, int renders)
+// One cause gives one name at every size: where the sizes that differ do not agree on how a
+// difference looks, where it began at one of them says nothing of a cause.
+void nameOneCause(std::vector<SizeResult>& results)
+{
+    std::vector<DifferenceKind> kinds;
+    for (const SizeResult& result : results)
+        if (result.state == SizeResult::Differs &&
+            std::find(kinds.begin(), kinds.end(), result.kind) == kinds.end())
+            kinds.push_back(result.kind);
+    if (kinds.size() > 1)
+        for (SizeResult& result : results)
+            result.kind = DifferenceKind::Other;
+}
+
+std::string resultLine(const Comparison& comparison, const SizeResult& result, int referenceSize,
+                       const SeparateRender& reference)
+{
+    switch (result.state)
+    {
+    case SizeResult::Failed:
+        return "failed: " + result.render->failure;
+    case SizeResult::OtherOutputs:
+        return "differs: " + counted(result.render->outputs, "output") + " against " +
+               std::to_string(reference.outputs);
+    case SizeResult::Identical:
+        return "identical";
+    case SizeResult::Differs:
+        break;
+    }
+    return differenceLine(comparison, result.difference, std::max(referenceSize, result.blockSize),
+                          result.kind);
+}
+
+std::string sizeList(const std::vector<int>& sizes)
+{
+    std::vector<std::string> names;
+    for (const int size : sizes)
+        names.push_back(std::to_string(size));
+    return joined(names);
+}
+
+std::string verdictLine(const BlockSizeOutcome& outcome, const std::vector<SizeResult>& results)
 {
     std::vector<std::string> parts;
-    if (tally.failed > 0)
-        parts.push_back(std::to_string(tally.failed) + " of " + std::to_string(renders) +
-                        " renders failed");
-    if (!tally.differing.empty())
+    if (!outcome.failedSizes.empty())
+        parts.push_back(std::to_string(outcome.failedSizes.size()) + " of " +
+                        std::to_string(outcome.renders) + " renders failed");
+    std::vector<int> differing;
+    std::vector<std::string> kinds;
+    int compared = 0;
+    bool otherDifferences = false;
+    for (const SizeResult& result : results)
     {
-        std::vector<std::string> sizes;
-        for (const int size : tally.differing)
-            sizes.push_back(std::to_string(size));
-        std::vector<std::string> kinds;
-        for (const DifferenceKind kind : tally.kinds)
-            kinds.push_back(kindName(kind));
-        parts.push_back("differs at " + std::to_string(tally.differing.size()) + " of " +
-                        std::to_string(tally.compared) + " block sizes (" + joined(sizes) +
-                        "): " + joined(kinds));
+        if (result.state == SizeResult::Failed)
+            continue;
+        ++compared;
+        if (result.state == SizeResult::Identical)
+            continue;
+        differing.push_back(result.blockSize);
+        const char* kind = kindName(result.kind);
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            kinds.push_back(kind);
+        otherDifferences = otherDifferences || !isTimingFault(result.kind);
     }
-    else if (tally.compared > 0)
-        parts.push_back(tally.failed > 0 ? "the others are identical"
-                                         : "identical at every block size");
+    if (!differing.empty())
+    {
+        std::string line = "differs at " + std::to_string(differing.size()) + " of " +
+                           std::to_string(compared) + " block sizes (" + sizeList(differing) +
+                           "): " + joined(kinds);
+        if (otherDifferences && std::isfinite(outcome.largestDifference))
+            line += ", by at most " + dbfs(outcome.largestDifference);
+        parts.push_back(line);
+    }
+    else if (compared > 0)
+        parts.push_back(outcome.failedSizes.empty() ? "identical at every block size"
+                                                    : "the others are identical");
     return joined(parts, "; ");
+}
+
+// The reference rendered a second time: false, with a line, when the two differ.
+bool reproducible(const Comparison& comparison, int blockSize, SeparateRender& reference,
+                  SeparateRender& again)
+{
+    if (!again.succeeded() || again.outputs != reference.outputs)
+        return true;
+    const RenderDifference difference = compareSamples(comparison, reference, again);
+    if (difference.identical())
+        return true;
+    std::printf("%snot reproducible: rendered again at this size, it differs from frame %lld "
+                "(%s), by up to %s\n",
+                label(comparison, blockSize).c_str(), static_cast<long long>(difference.firstFrame),
+                seconds(comparison, difference.firstFrame).c_str(),
+                std::isfinite(difference.largest) ? dbfs(difference.largest).c_str()
+                                                  : "an amount that is not finite");
+    return false;
 }
 } // namespace
 
@@ -266,45 +332,74 @@ BlockSizeOutcome compareBlockSizes(const Invocation& invocation, const Timeline&
     for (const int size : sizes)
         requests.push_back(
             RenderRequest{options.sampleRate, size, comparison.frames, &timeline.events});
+    // The first size once more: renders that differ with nothing changed measure nothing.
+    requests.push_back(requests.front());
     std::vector<SeparateRender> renders =
         renderSeparately(invocation.plugin, requests, limitsFor(options));
+    SeparateRender& again = renders.back();
 
     // The first size that rendered is the reference; those before it failed.
-    Tally tally;
+    BlockSizeOutcome outcome;
+    outcome.renders = static_cast<int>(sizes.size());
     std::size_t reference = 0;
-    for (; reference < renders.size() && !renders[reference].succeeded(); ++reference)
+    for (; reference < sizes.size() && !renders[reference].succeeded(); ++reference)
     {
-        ++tally.failed;
+        outcome.failedSizes.push_back(sizes[reference]);
         printLine(comparison, sizes[reference], renders[reference],
                   "failed: " + renders[reference].failure);
     }
-    BlockSizeOutcome outcome{static_cast<int>(sizes.size()), tally.failed, 0, false};
-    if (reference == renders.size())
+    if (reference == sizes.size())
     {
         std::printf("%severy render failed\n", verdictLabel);
         return outcome;
     }
     printLine(comparison, sizes[reference], renders[reference],
               referenceLine(comparison, renders[reference]));
+    if (reference == 0 && !reproducible(comparison, sizes[0], renders[0], again))
+    {
+        outcome.notReproducible = true;
+        std::printf("%snot reproducible: two renders of the same events at the same block size "
+                    "differ, so block sizes cannot be compared\n",
+                    verdictLabel);
+        return outcome;
+    }
+    std::vector<SizeResult> results;
     for (std::size_t i = reference + 1; i < sizes.size(); ++i)
-        compareWithReference(comparison, renders[reference], sizes[reference], sizes[i], renders[i],
-                             tally);
-    outcome.failed = tally.failed;
-    outcome.differing = static_cast<int>(tally.differing.size());
-    outcome.silent = renders[reference].peak == 0.0 && outcome.differing == 0;
+        results.push_back(
+            compareWithReference(comparison, renders[reference], sizes[i], renders[i]));
+    nameOneCause(results);
+    for (const SizeResult& result : results)
+    {
+        printLine(comparison, result.blockSize, *result.render,
+                  resultLine(comparison, result, sizes[reference], renders[reference]));
+        if (result.state == SizeResult::Failed)
+            outcome.failedSizes.push_back(result.blockSize);
+        if (result.state == SizeResult::Differs || result.state == SizeResult::OtherOutputs)
+            ++outcome.differing;
+        if (result.state == SizeResult::Differs)
+        {
+            outcome.timingFault = outcome.timingFault || isTimingFault(result.kind);
+            outcome.largestDifference =
+                std::max(outcome.largestDifference, result.difference.largest);
+        }
+    }
+    outcome.peak = renders[reference].peak;
+    outcome.noSound = outcome.peak < kSilenceFloor;
     const std::string verdict =
-        outcome.silent ? "every render is silent: the instrument made no sound, so the "
-                         "comparison shows nothing"
-                       : verdictLine(tally, static_cast<int>(sizes.size()));
+        outcome.noSound ? "no sound: the reference stays below " + dbfs(kSilenceFloor) + " (peak " +
+                              dbfs(outcome.peak) + "), so the comparison shows nothing"
+                        : verdictLine(outcome, results);
     std::printf("%s%s\n", verdictLabel, verdict.c_str());
     return outcome;
 }
 
 ComparisonVerdict compareBlockSizes(const Invocation& invocation)
 {
-    const BlockSizeOutcome outcome = compareBlockSizes(
-        invocation, readTimeline(invocation), invocation.options.compareBlocks, "verdict: ");
-    if (outcome.failed > 0 || outcome.silent)
+    const Timeline timeline = readTimeline(invocation);
+    requireInstrument(invocation, timeline);
+    const BlockSizeOutcome outcome =
+        compareBlockSizes(invocation, timeline, invocation.options.compareBlocks, "verdict: ");
+    if (!outcome.failedSizes.empty() || outcome.noSound || outcome.notReproducible)
         return ComparisonVerdict::RenderFailed;
     return outcome.differing > 0 ? ComparisonVerdict::Differs : ComparisonVerdict::Identical;
 }

@@ -74,11 +74,17 @@ bool changesOnlyTheLevel(const RenderDifference& difference)
     return product * product >= kLevelChange * window.differenceEnergy * window.energy[quieter];
 }
 
+// A note moved or lost is heard: a difference far below the peak is rounding or state, whatever
+// the events around it.
+bool noteSized(const RenderDifference& difference)
+{
+    return difference.window.largest >= kLeastNoteSize * difference.peak;
+}
+
 bool looksLikeDroppedEvents(const RenderDifference& difference, const BlockRuns& first,
                             const BlockRuns& second, const std::vector<TimedEvent>& events)
 {
-    return difference.window.largest >= kLeastNoteSize * difference.peak &&
-           !changesOnlyTheLevel(difference) &&
+    return noteSized(difference) && !changesOnlyTheLevel(difference) &&
            beginsPastAnEventLimit(difference.firstFrame, first, second, events);
 }
 } // namespace
@@ -87,7 +93,8 @@ DifferenceKind kindOf(const RenderDifference& difference, const BlockRuns& first
                       const BlockRuns& second, const std::vector<TimedEvent>& events)
 {
     for (const BlockRuns* layout : {&first, &second})
-        if (beforeTheFirstEventOfItsBlock(difference.firstFrame, *layout, events))
+        if (noteSized(difference) &&
+            beforeTheFirstEventOfItsBlock(difference.firstFrame, *layout, events))
             return DifferenceKind::NotesMovedToBlockStarts;
     if (looksLikeDroppedEvents(difference, first, second, events))
         return DifferenceKind::DroppedEvents;
@@ -106,4 +113,9 @@ const char* kindName(DifferenceKind kind)
         break;
     }
     return "other differences";
+}
+
+bool isTimingFault(DifferenceKind kind)
+{
+    return kind != DifferenceKind::Other;
 }

@@ -11,7 +11,8 @@
 enum class DifferenceKind
 {
     // The difference begins inside a block of one render, before the first event of that
-    // block: an instrument that applies a block's events at its start plays them early there.
+    // block, and is large (within 60 dB of the peak): an instrument that applies a block's
+    // events at its start plays them early there.
     NotesMovedToBlockStarts,
     // The difference begins at an event that one render's block carried after more events
     // than any block of the other render carried, as when an instrument keeps only so many
@@ -29,3 +30,6 @@ DifferenceKind kindOf(const RenderDifference& difference, const BlockRuns& first
 
 // "notes moved to block starts", "dropped events", "other differences"
 const char* kindName(DifferenceKind kind);
+
+// Events moved or lost: a fault of timing, not of the samples alone.
+bool isTimingFault(DifferenceKind kind);

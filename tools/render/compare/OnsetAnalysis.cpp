@@ -19,32 +19,60 @@ bool allLateBy(const std::vector<ProbeOnset>& onsets, std::int64_t delay)
                        [delay](const ProbeOnset& onset) { return lateness(onset) == delay; });
 }
 
-bool onGrid(const std::vector<ProbeOnset>& onsets, std::int64_t grid)
+// Every onset on `phase` modulo `grid`, none early, none later than a whole step: a note that
+// comes on a chunk's first frame may wait for the next chunk.
+bool onGrid(const std::vector<ProbeOnset>& onsets, std::int64_t grid, std::int64_t phase)
 {
     return std::all_of(onsets.begin(), onsets.end(),
-                       [grid](const ProbeOnset& onset)
+                       [grid, phase](const ProbeOnset& onset)
                        {
                            const std::int64_t late = lateness(onset);
-                           return onset.heard % grid == 0 && late >= 0 && late < grid;
+                           return onset.heard % grid == phase && late >= 0 && late <= grid;
                        });
 }
 
-// The smallest step on which every onset falls, late by less than the step; 0 when there is
-// none. A 32-frame grid is also a grid of 64, and never one of 16 once notes are sent at every
-// offset.
+// The smallest step on which every onset falls on one residue; 0 when there is none. A grid
+// of 32 is also one of 64, and never one of 16 once notes are sent at every offset.
 std::int64_t gridOf(const std::vector<ProbeOnset>& onsets)
 {
     for (std::int64_t grid = 2; grid <= kLargestGrid; ++grid)
-        if (onGrid(onsets, grid))
+        if (onGrid(onsets, grid, onsets.front().heard % grid))
             return grid;
     return 0;
 }
 
-bool atBlockStarts(const std::vector<ProbeOnset>& onsets, std::int64_t blockSize)
+std::int64_t offsetIn(const ProbeOnset& onset, std::int64_t blockSize)
 {
-    return std::all_of(onsets.begin(), onsets.end(),
-                       [blockSize](const ProbeOnset& onset)
-                       { return onset.heard == onset.sent - onset.sent % blockSize; });
+    return onset.sent % blockSize;
+}
+
+bool movedToItsBlockStart(const ProbeOnset& onset, std::int64_t blockSize)
+{
+    return offsetIn(onset, blockSize) > 0 && onset.heard == onset.sent - offsetIn(onset, blockSize);
+}
+
+// Every note either on its frame or at its block's first frame, those moved sent before every
+// one kept after a block's start: fills in the reach. False otherwise.
+bool atBlockStarts(const std::vector<ProbeOnset>& onsets, std::int64_t blockSize,
+                   OnsetSummary& summary)
+{
+    std::int64_t reach = 0;
+    std::int64_t firstKept = blockSize;
+    for (const ProbeOnset& onset : onsets)
+    {
+        if (movedToItsBlockStart(onset, blockSize))
+            reach = std::max(reach, offsetIn(onset, blockSize) + 1);
+        else if (onset.heard != onset.sent)
+            return false;
+        else if (offsetIn(onset, blockSize) > 0)
+            firstKept = std::min(firstKept, offsetIn(onset, blockSize));
+    }
+    if (reach == 0 || reach > firstKept)
+        return false;
+    summary.reach = reach;
+    summary.firstKept = firstKept;
+    summary.wholeBlocks = firstKept == blockSize;
+    return true;
 }
 
 // An unheard note is the worst; then the one furthest from its frame, the first of equals.
@@ -64,6 +92,20 @@ std::string plural(std::int64_t count, const char* thing)
 {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
+
+// "frames 32k", "frames 64k+1"
+std::string gridFrames(std::int64_t grid, std::int64_t phase)
+{
+    return "frames " + std::to_string(grid) + "k" +
+           (phase == 0 ? std::string() : "+" + std::to_string(phase));
+}
+
+std::string lateRange(std::int64_t least, std::int64_t most)
+{
+    if (least == most)
+        return plural(most, "frame");
+    return std::to_string(least) + " to " + plural(most, "frame");
+}
 } // namespace
 
 bool OnsetSummary::onTime() const
@@ -77,6 +119,7 @@ OnsetSummary summariseOnsets(const std::vector<ProbeOnset>& onsets, std::int64_t
 {
     OnsetSummary summary;
     summary.declared = declaredDelay;
+    summary.blockSize = blockSize;
     for (const ProbeOnset& onset : onsets)
     {
         summary.unheard += onset.heard == ProbeOnset::kNotHeard ? 1 : 0;
@@ -95,13 +138,18 @@ OnsetSummary summariseOnsets(const std::vector<ProbeOnset>& onsets, std::int64_t
         summary.delay = lateness(onsets.front());
         summary.declaredDelay = summary.delay == declaredDelay;
     }
-    else if (atBlockStarts(onsets, blockSize))
-    {
+    else if (atBlockStarts(onsets, blockSize, summary))
         summary.pattern = OnsetPattern::BlockStarts;
-        summary.grid = blockSize;
-    }
     else if ((summary.grid = gridOf(onsets)) != 0)
+    {
         summary.pattern = OnsetPattern::Grid;
+        summary.phase = onsets.front().heard % summary.grid;
+        const auto [least, most] = std::minmax_element(onsets.begin(), onsets.end(),
+                                                       [](const ProbeOnset& a, const ProbeOnset& b)
+                                                       { return lateness(a) < lateness(b); });
+        summary.leastLate = lateness(*least);
+        summary.mostLate = lateness(*most);
+    }
     else
         summary.pattern = OnsetPattern::Scattered;
     return summary;
@@ -127,12 +175,20 @@ std::string describeOnsets(const OnsetSummary& summary, int notes)
                ", so hosts do not make up for it (" + all + ")";
     }
     case OnsetPattern::Grid:
-        return "notes start only on multiples of " + plural(summary.grid, "frame") +
-               ", late by up to " + plural(summary.grid - 1, "frame") + " (" + all + ")";
+        return "notes start only on a grid of " + plural(summary.grid, "frame") + " (" +
+               gridFrames(summary.grid, summary.phase) + "), late by " +
+               lateRange(summary.leastLate, summary.mostLate) + " (" + all + ")";
     case OnsetPattern::BlockStarts:
-        return "notes start at the first frame of the block they are sent in, early by up to " +
-               plural(summary.grid - 1, "frame") + " (blocks of " + std::to_string(summary.grid) +
-               " frames, " + all + ")";
+        if (summary.wholeBlocks)
+            return "notes start at the first frame of the block they are sent in, early by up "
+                   "to " +
+                   plural(summary.reach - 1, "frame") + " (blocks of " +
+                   std::to_string(summary.blockSize) + " frames, " + all + ")";
+        return "notes sent at offsets 1 to " + std::to_string(summary.reach - 1) +
+               " of a block start at its first frame, early by up to " +
+               plural(summary.reach - 1, "frame") + "; those sent from offset " +
+               std::to_string(summary.firstKept) + " on start on their frame (blocks of " +
+               std::to_string(summary.blockSize) + " frames, " + all + ")";
     case OnsetPattern::Scattered:
         break;
     case OnsetPattern::Silent:

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sched.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace
@@ -58,6 +60,7 @@ std::string renderInChild(const PluginChoice& choice, const RenderRequest& reque
                           AnonymousFile& samples)
 {
     LoadedPlugin plugin(choice, static_cast<float>(request.sampleRate), request.blockSize);
+    plugin.requireInstrument();
     const int outputs = plugin.outputsToRender();
     InterleavedWriter writer(samples, outputs);
     ChannelLevels levels(outputs);
@@ -98,10 +101,29 @@ void readFigures(SeparateRender& render, const std::string& figures)
 }
 } // namespace
 
+int processorsToRunOn()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 1 ? static_cast<int>(online) : 1;
+}
+
 RenderLimits limitsFor(const RenderOptions& options)
 {
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    return RenderLimits{processors > 1 ? static_cast<int>(processors) : 1, options.timeoutSeconds};
+    return RenderLimits{options.jobs > 0 ? options.jobs : processorsToRunOn(),
+                        options.timeoutSeconds};
+}
+
+void requireInstrument(const Invocation& invocation, const Timeline& timeline)
+{
+    const RenderRequest request{invocation.options.sampleRate, 1, 0, &timeline.events};
+    const std::vector<SeparateRender> opened =
+        renderSeparately(invocation.plugin, {request}, limitsFor(invocation.options));
+    if (!opened.front().succeeded())
+        throw std::runtime_error(opened.front().failure);
 }
 
 std::vector<SeparateRender> renderSeparately(const PluginChoice& plugin,

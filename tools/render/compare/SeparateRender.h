@@ -8,6 +8,7 @@
 #include "tools/render/Invocation.h"
 #include "tools/render/compare/BlockRuns.h"
 #include "tools/render/compare/PluginOutput.h"
+#include "tools/render/midifile/Timeline.h"
 #include "tools/render/system/AnonymousFile.h"
 
 #include <cstdint>
@@ -46,7 +47,11 @@ struct SeparateRender
     bool succeeded() const { return failure.empty(); }
 };
 
-// Side by side up to the processors there are, each within options.timeoutSeconds.
+// The processors this process may run on (its CPU mask, as taskset sets it).
+int processorsToRunOn();
+
+// Side by side up to options.jobs, or the processors to run on when it is 0, each within
+// options.timeoutSeconds.
 RenderLimits limitsFor(const RenderOptions& options);
 
 // Makes every render of `plugin`, at most limits.parallel at a time, each in a child process of
@@ -56,3 +61,8 @@ RenderLimits limitsFor(const RenderOptions& options);
 std::vector<SeparateRender> renderSeparately(const PluginChoice& plugin,
                                              const std::vector<RenderRequest>& requests,
                                              const RenderLimits& limits);
+
+// Opens the plug-in once in a child process, as every render of a check does, before any
+// render: throws std::runtime_error with the one line of why, beginning with the plug-in's
+// path, when it cannot be loaded or is not an instrument.
+void requireInstrument(const Invocation& invocation, const Timeline& timeline);

@@ -82,6 +82,15 @@ std::string ClapPlayer::description()
     return lines.str();
 }
 
+std::string ClapPlayer::notAnInstrument()
+{
+    const char* const* features = instance->plugin()->desc->features;
+    for (; features != nullptr && *features != nullptr; ++features)
+        if (std::string(*features) == CLAP_PLUGIN_FEATURE_INSTRUMENT)
+            return {};
+    return "the CLAP plug-in does not declare the feature \"instrument\" (an effect)";
+}
+
 std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const FixedBlock& block) const
 {
     std::int64_t sent = 0;

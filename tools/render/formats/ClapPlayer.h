@@ -21,6 +21,7 @@ public:
     int outputs() const override { return channelCount; }
     std::int64_t latency() const override;
     std::string description() override;
+    std::string notAnInstrument() override;
     RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                      const BlockSink& sink,
                      const std::function<void(std::int64_t)>& progress) override;

@@ -25,6 +25,9 @@ public:
     virtual std::int64_t latency() const = 0;
     // What --info prints after the path: one "name: value" line each.
     virtual std::string description() = 0;
+    // Empty when the plug-in is an instrument, as far as its format lets it say; else why not,
+    // in a few words ("an effect: ...").
+    virtual std::string notAnInstrument() { return {}; }
     // One whole render of `totalFrames` frames in blocks of the block size the player was made
     // with, each event sent in the block that holds its frame; then the plug-in is closed.
     // Throws std::runtime_error when the plug-in fails.

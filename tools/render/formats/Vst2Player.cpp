@@ -113,6 +113,15 @@ std::string Vst2Player::description()
     return text.str();
 }
 
+std::string Vst2Player::notAnInstrument()
+{
+    constexpr VstIntPtr kSynthCategory = 2;
+    if ((plugin->effect()->flags & effFlagsIsSynth) != 0 ||
+        plugin->dispatch(effGetPlugCategory) == kSynthCategory)
+        return {};
+    return "the VST 2.4 plug-in has neither the synth flag nor the synth category (an effect)";
+}
+
 RenderStats Vst2Player::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                              const BlockSink& sink,
                              const std::function<void(std::int64_t)>& progress)

@@ -20,6 +20,7 @@ public:
     // The record's counts, flags and unique ID, and its answers to the name, category and
     // VST-version requests.
     std::string description() override;
+    std::string notAnInstrument() override;
     // effStartProcess and what comes before it, the blocks, then effStopProcess,
     // effMainsChanged 0 and effClose; every block has outputs() channels, and a plug-in that
     // declares others once started, or during the render, fails it.

@@ -42,6 +42,14 @@ std::string Vst3Player::description()
     return lines.str();
 }
 
+std::string Vst3Player::notAnInstrument()
+{
+    const std::string categories = audioModuleSubCategories(module.factory());
+    if (categories.empty() || categories.find("Instrument") != std::string::npos)
+        return {};
+    return "the VST3 plug-in's class is of the category \"" + categories + "\", not an instrument";
+}
+
 RenderStats Vst3Player::play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                              const BlockSink& sink,
                              const std::function<void(std::int64_t)>& progress)
