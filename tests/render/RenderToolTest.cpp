@@ -3,7 +3,9 @@
 #include "BusyFile.h"
 #include "InstrumentModel.h"
 #include "ToolRun.h"
+
 #include "WavRead.h"
+#include "host/Vst3Host.h"
 #include "midi/PackedMidiMsg.h"
 #include "synth/Quelbor.h"
 #include "tests/support/MidiFileBytes.h"
@@ -11,6 +13,7 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,7 +24,9 @@
 
 namespace
 {
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -236,7 +241,15 @@ TEST_F(RenderTool, PlaysEveryFormatAsTheModule)
         std::string plugin;
         std::string info; // after the plug-in's line
     };
+    // An LV2 bundle is known by its manifest, whatever its name.
+    const std::string unnamed = folder.path("QuelborBundle");
+    std::filesystem::copy(QUELBOR_LV2_BUNDLE, unnamed, std::filesystem::copy_options::recursive);
     const Build builds[] = {
+        {unnamed, "format:      LV2\n"
+                  "name:        Quelbor\n"
+                  "URI:         urn:quelbor:Quelbor\n"
+                  "outputs:     2\n"
+                  "delay:       0 frames (declared)\n"},
         {QUELBOR_LV2_BUNDLE, "format:      LV2\n"
                              "name:        Quelbor\n"
                              "URI:         urn:quelbor:Quelbor\n"
@@ -274,17 +287,31 @@ TEST_F(RenderTool, PlaysEveryFormatAsTheModule)
     unsetenv("LV2_PATH");
 }
 
-// Plug-ins are found in each format's path, searched below too; LV2 lists its instruments.
-TEST_F(RenderTool, ListsThePluginsInEachFormatsPath)
+// Instruments only are listed, from each format's path searched below too, each with the value
+// --plugin takes; a plug-in that cannot be loaded is marked with why; what is no plug-in of a
+// format (a library without its entry, the binary inside another format's bundle) and what is
+// no instrument (an effect) are left out; lilv says nothing of a broken bundle.
+TEST_F(RenderTool, ListsTheInstrumentsInEachFormatsPath)
 {
     namespace fs = std::filesystem;
-    for (const char* below : {"vst/deeper", "clap", "vst3/Three.vst3/Contents", "lv2"})
+    for (const char* below :
+         {"vst/deeper", "vst/Organ", "clap", "vst3/Empty.vst3/Contents", "lv2/Broken.lv2"})
         fs::create_directories(folder.path(below));
     fs::copy_file(FAKE_EXACT_PATH, folder.path("vst/deeper/Two.so"));
     fs::copy_file(FAKE_EXACT_PATH, folder.path("vst/One.so"));
-    fs::copy_file(FAKE_EXACT_PATH, folder.path("clap/Four.clap"));
+    fs::copy_file(FAKE_EFFECT_PATH, folder.path("vst/Effect.so"));
+    fs::copy_file(NO_ENTRY_PLUGIN_PATH, folder.path("vst/Library.so"));
+    fs::copy_file(FAKE_EXITS_ON_LOAD_PATH, folder.path("vst/Exits.so"));
+    // An LV2 bundle whose name does not say so, and another format's bundle.
+    fs::copy_file(FAKE_EXACT_PATH, folder.path("vst/Organ/organ.so"));
+    std::ofstream(folder.path("vst/Organ/manifest.ttl")) << "\n";
+    fs::create_directory_symlink(QUELBOR_VST3_BUNDLE, folder.path("vst/Quelbor.vst3"));
+    fs::copy_file(QUELBOR_CLAP_PATH, folder.path("clap/Quelbor.clap"));
+    fs::copy_file(FAKE_EXACT_PATH, folder.path("clap/NoClap.clap"));
+    fs::create_directory_symlink(QUELBOR_VST3_BUNDLE, folder.path("vst3/Quelbor.vst3"));
+    // Without the bundle that describes LV2's classes.
     fs::create_directory_symlink(QUELBOR_LV2_BUNDLE, folder.path("lv2/Quelbor.lv2"));
-    fs::create_directory_symlink(QUELBOR_LV2_CORE_BUNDLE, folder.path("lv2/core.lv2"));
+    std::ofstream(folder.path("lv2/Broken.lv2/manifest.ttl")) << "this is not Turtle @ <\n";
     const std::pair<const char*, std::string> paths[] = {{"VST_PATH", folder.path("vst")},
                                                          {"CLAP_PATH", folder.path("clap")},
                                                          {"VST3_PATH", folder.path("vst3")},
@@ -295,12 +322,21 @@ TEST_F(RenderTool, ListsThePluginsInEachFormatsPath)
     for (const auto& [variable, value] : paths)
         unsetenv(variable);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string empty = folder.path("vst3/Empty.vst3");
     EXPECT_THAT(linesOf(result.out),
-                ElementsAre("VST 2.4\tOne\t" + folder.path("vst/One.so"),
+                ElementsAre("VST 2.4\tExits\t" + folder.path("vst/Exits.so") +
+                                "\tcannot be loaded: it ended the process with exit status 0 "
+                                "as it was loaded",
+                            "VST 2.4\tOne\t" + folder.path("vst/One.so"),
                             "VST 2.4\tTwo\t" + folder.path("vst/deeper/Two.so"),
-                            "LV2\tQuelbor\t" + folder.path("lv2/Quelbor.lv2"),
-                            "CLAP\tFour\t" + folder.path("clap/Four.clap"),
-                            "VST3\tThree\t" + folder.path("vst3/Three.vst3")));
+                            "LV2\tQuelbor\turn:quelbor:Quelbor",
+                            "CLAP\tQuelbor\t" + folder.path("clap/Quelbor.clap"),
+                            AllOf(StartsWith("VST3\tEmpty\t" + empty +
+                                             "\tcannot be loaded: " + empty + "/Contents/"),
+                                  EndsWith(".so: cannot open shared object file: No such file or "
+                                           "directory")),
+                            "VST3\tQuelbor\t" + folder.path("vst3/Quelbor.vst3")));
+    EXPECT_THAT(result.err, IsEmpty());
 }
 
 // sox reads every format without a warning, and finds the samples libsndfile reads.

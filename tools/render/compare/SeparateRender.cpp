@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sched.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace
 {
@@ -101,16 +99,6 @@ void readFigures(SeparateRender& render, const std::string& figures)
 }
 } // namespace
 
-int processorsToRunOn()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return CPU_COUNT(&allowed);
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 1 ? static_cast<int>(online) : 1;
-}
-
 RenderLimits limitsFor(const RenderOptions& options)
 {
     return RenderLimits{options.jobs > 0 ? options.jobs : processorsToRunOn(),
@@ -139,7 +127,7 @@ std::vector<SeparateRender> renderSeparately(const PluginChoice& plugin,
     settings.parallel = limits.parallel;
     settings.timeoutSeconds = limits.timeoutSeconds;
     settings.ownProcessGroup = true;
-    settings.outputCaptured = true;
+    settings.output = ChildOutputTo::Parent;
     const std::vector<ChildResult> results =
         runInChildren(work, plugin.named, settings,
                       [&renders](std::size_t index, const char* bytes, std::size_t count)

@@ -47,9 +47,6 @@ struct SeparateRender
     bool succeeded() const { return failure.empty(); }
 };
 
-// The processors this process may run on (its CPU mask, as taskset sets it).
-int processorsToRunOn();
-
 // Side by side up to options.jobs, or the processors to run on when it is 0, each within
 // options.timeoutSeconds.
 RenderLimits limitsFor(const RenderOptions& options);

@@ -82,6 +82,12 @@ std::string ClapPlayer::description()
     return lines.str();
 }
 
+std::string ClapPlayer::name()
+{
+    const char* given = instance->plugin()->desc->name;
+    return given != nullptr ? given : "";
+}
+
 std::string ClapPlayer::notAnInstrument()
 {
     const char* const* features = instance->plugin()->desc->features;

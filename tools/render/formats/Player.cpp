@@ -34,7 +34,10 @@ PluginFormat formatOf(const std::string& path)
 {
     const std::string name = withoutTrailingSlashes(path);
     std::error_code error;
-    if (isUri(path) || (endsWith(name, ".lv2") && std::filesystem::is_directory(name, error)))
+    // A bundle is known by its manifest too: some are not named for their format.
+    if (isUri(path) ||
+        (std::filesystem::is_directory(name, error) &&
+         (endsWith(name, ".lv2") || std::filesystem::exists(name + "/manifest.ttl", error))))
         return PluginFormat::Lv2;
     if (endsWith(name, ".clap"))
         return PluginFormat::Clap;

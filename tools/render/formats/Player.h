@@ -25,6 +25,8 @@ public:
     virtual std::int64_t latency() const = 0;
     // What --info prints after the path: one "name: value" line each.
     virtual std::string description() = 0;
+    // The name the plug-in gives itself; empty when it gives none.
+    virtual std::string name() { return {}; }
     // Empty when the plug-in is an instrument, as far as its format lets it say; else why not,
     // in a few words ("an effect: ...").
     virtual std::string notAnInstrument() { return {}; }
@@ -47,8 +49,8 @@ enum class PluginFormat
 // "urn:...", "http://...": a scheme of letters, then a colon, as LV2 names its plug-ins.
 bool isUri(const std::string& path);
 
-// Told from what the path is: a folder ending in .lv2 or a URI is LV2, a .clap file CLAP, a
-// .vst3 bundle VST3, anything else a VST 2.4 library.
+// Told from what the path is: a folder ending in .lv2 or holding an LV2 manifest, or a URI, is
+// LV2, a .clap file CLAP, a .vst3 bundle VST3, anything else a VST 2.4 library.
 PluginFormat formatOf(const std::string& path);
 const char* formatName(PluginFormat format);
 

@@ -10,16 +10,24 @@ struct ListedPlugin
 {
     PluginFormat format;
     std::string name;
-    std::string path; // what --plugin takes
+    std::string path;       // what --plugin takes: a file, a bundle, or an LV2 plug-in's URI
+    std::string unloadable; // why the tool cannot load it; empty when it can
 };
 
-// VST 2.4 libraries (*.so) in VST_PATH, else ~/.vst, /usr/local/lib/vst and /usr/lib/vst; CLAP
-// files in CLAP_PATH, else ~/.clap and <prefix>/lib/clap; VST3 bundles in VST3_PATH, else
-// ~/.vst3 and <prefix>/lib/vst3; each folder searched below too. LV2 instruments (plug-ins of
-// the class lv2:InstrumentPlugin) in lilv's path, LV2_PATH when set. Only LV2 says what is an
-// instrument without loading the plug-in, so the other formats list every plug-in file, named by
-// its file. Sorted by format, then name.
+// Instruments only, each as far as its format can tell:
+// - VST 2.4 libraries (*.so) in VST_PATH, else ~/.vst, ~/.lxvst and the vst and lxvst folders
+//   of /usr/local/lib and /usr/lib; CLAP files in CLAP_PATH, else ~/.clap and the lib/clap
+//   folders; VST3 bundles in VST3_PATH, else ~/.vst3 and the lib/vst3 folders; each folder
+//   searched below too, but not into another format's bundle. Each is loaded in a child process
+//   of its own with a time limit and kept when it is an instrument (the synth flag or category;
+//   the feature "instrument"; a class of the category Instrument), or when it cannot be
+//   loaded, with the reason; a library that exports no entry of its format is no plug-in.
+// - LV2 plug-ins in lilv's path (LV2_PATH when set) that declare themselves an instrument, or
+//   have a MIDI input and audio outputs and no audio input, by their URI; each is made once in a
+//   child process too, so that one the tool cannot load is marked. lilv's messages are not shown.
+// Sorted by format, then name.
 std::vector<ListedPlugin> listPlugins();
 
-// One line a plug-in: format, name and path, separated by tabs.
+// One line a plug-in: format, name and the value --plugin takes, separated by tabs, then
+// "cannot be loaded: <why>" for one the tool cannot load.
 std::string pluginListText(const std::vector<ListedPlugin>& plugins);

@@ -69,11 +69,13 @@ std::string categoryName(VstIntPtr category)
 
 // A host's buffer is larger than the name may be, and zeroed, so that a plug-in which writes
 // too much or nothing still leaves a terminated string.
+constexpr const char* kNotGiven = "(not given)";
+
 std::string effectName(PluginInstance& instance)
 {
     char name[4 * kVstMaxEffectNameLen] = {};
     if (instance.dispatch(effGetEffectName, 0, 0, name) == 0 || name[0] == '\0')
-        return "(not given)";
+        return kNotGiven;
     name[kVstMaxEffectNameLen - 1] = '\0';
     return name;
 }
@@ -111,6 +113,12 @@ std::string Vst2Player::description()
          << "category:    " << category << " (" << categoryName(category) << ")\n"
          << "VST version: " << plugin->dispatch(effGetVstVersion) << '\n';
     return text.str();
+}
+
+std::string Vst2Player::name()
+{
+    const std::string given = effectName(*plugin);
+    return given == kNotGiven ? std::string() : given;
 }
 
 std::string Vst2Player::notAnInstrument()

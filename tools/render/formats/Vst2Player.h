@@ -21,6 +21,7 @@ public:
     // VST-version requests.
     std::string description() override;
     std::string notAnInstrument() override;
+    std::string name() override;
     // effStartProcess and what comes before it, the blocks, then effStopProcess,
     // effMainsChanged 0 and effClose; every block has outputs() channels, and a plug-in that
     // declares others once started, or during the render, fails it.

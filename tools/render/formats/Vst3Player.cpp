@@ -42,6 +42,11 @@ std::string Vst3Player::description()
     return lines.str();
 }
 
+std::string Vst3Player::name()
+{
+    return textOf(audioModuleClass(module.factory()).name);
+}
+
 std::string Vst3Player::notAnInstrument()
 {
     const std::string categories = audioModuleSubCategories(module.factory());

@@ -21,6 +21,7 @@ public:
     std::int64_t latency() const override;
     std::string description() override;
     std::string notAnInstrument() override;
+    std::string name() override;
     RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                      const BlockSink& sink,
                      const std::function<void(std::int64_t)>& progress) override;

@@ -15,6 +15,10 @@
 // the render says why. Throws std::runtime_error when no process can be made.
 pid_t startChildProcess();
 
+// The processors this process may run on (its CPU mask, as taskset sets it), at least 1: as
+// many children at once as that keep it busy.
+int processorsToRunOn();
+
 // A pipe whose ends close on exec; throws std::runtime_error when none can be made.
 struct Pipe
 {

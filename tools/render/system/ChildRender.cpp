@@ -35,7 +35,9 @@ using Clock = std::chrono::steady_clock;
 {
     if (settings.ownProcessGroup)
         setpgid(0, 0);
-    if (settings.outputCaptured)
+    if (settings.output == ChildOutputTo::Nowhere)
+        output = open("/dev/null", O_WRONLY);
+    if (settings.output != ChildOutputTo::Tool)
     {
         dup2(output, STDOUT_FILENO);
         dup2(output, STDERR_FILENO);
@@ -118,22 +120,23 @@ private:
     void start(const ChildWork& work, std::size_t index)
     {
         const Pipe result = makePipe();
-        const Pipe captured = settings.outputCaptured ? makePipe() : Pipe{};
+        const bool captured = settings.output == ChildOutputTo::Parent;
+        const Pipe toParent = captured ? makePipe() : Pipe{};
         const pid_t child = startChildProcess();
         if (child == 0)
-            runAsChild(work, settings, result.write, captured.write);
+            runAsChild(work, settings, result.write, toParent.write);
         if (settings.ownProcessGroup)
             setpgid(child, child); // also here, so that the group exists whichever runs first
         close(result.write);
         fcntl(result.read, F_SETFL, O_NONBLOCK);
-        if (settings.outputCaptured)
+        if (captured)
         {
-            close(captured.write);
-            fcntl(captured.read, F_SETFL, O_NONBLOCK);
+            close(toParent.write);
+            fcntl(toParent.read, F_SETFL, O_NONBLOCK);
         }
         if (settings.interruptsForwarded)
             forwardInterruptsTo(child);
-        running.push_back(Running{index, child, result.read, captured.read, Clock::now(), {}});
+        running.push_back(Running{index, child, result.read, toParent.read, Clock::now(), {}});
     }
 
     void readFrom(Running& child)
@@ -141,8 +144,12 @@ private:
         readAvailable(child.result, [&child](const char* bytes, std::size_t count)
                       { child.resultBytes.append(bytes, count); });
         if (child.output >= 0)
-            readAvailable(child.output, [this, &child](const char* bytes, std::size_t count)
-                          { output(child.index, bytes, count); });
+            readAvailable(child.output,
+                          [this, &child](const char* bytes, std::size_t count)
+                          {
+                              if (output)
+                                  output(child.index, bytes, count);
+                          });
     }
 
     // Waits until one of the children has something to say, or a while.
@@ -199,6 +206,7 @@ private:
                              secondsText(settings.timeoutSeconds) +
                              " s (the time limit, --timeout)";
             result.saidWhy = false;
+            result.timedOut = true;
         }
         running = std::move(still);
     }

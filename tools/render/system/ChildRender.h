@@ -13,6 +13,14 @@
 // failure, whose what() is the line the parent gets.
 using ChildWork = std::function<std::string()>;
 
+// Where a child's stdout and stderr go.
+enum class ChildOutputTo
+{
+    Tool,    // the tool's own, as the child's render stands for the tool's
+    Parent,  // a pipe to the parent, which hands it to `output` (runInChildren)
+    Nowhere, // /dev/null
+};
+
 struct ChildSettings
 {
     // Children at work at once, at least 1.
@@ -21,8 +29,7 @@ struct ChildSettings
     double timeoutSeconds = 0.0;
     // The child leads a process group, which is ended with it: what its plug-in started too.
     bool ownProcessGroup = false;
-    // The child's stdout and stderr go to the parent's `output`, not to the tool's own.
-    bool outputCaptured = false;
+    ChildOutputTo output = ChildOutputTo::Tool;
     // An interrupt of the tool is handed to the children first (Interrupts.h), as when the
     // child's render stands for the tool's own.
     bool interruptsForwarded = false;
@@ -34,13 +41,14 @@ struct ChildResult
     // Empty when the work succeeded; else one line, which begins with the plug-in's path when
     // the child did not say why itself.
     std::string failure;
-    bool saidWhy = false; // the failure is the work's own message
-    int status = 0;       // the child's wait status
+    bool saidWhy = false;  // the failure is the work's own message
+    bool timedOut = false; // the child was ended at the time limit
+    int status = 0;        // the child's wait status
 
     bool succeeded() const { return failure.empty(); }
 };
 
-// What a child wrote to its stdout or stderr, with the index of its work; captured output only.
+// What a child wrote to its stdout or stderr, with the index of its work (ChildOutputTo::Parent).
 using ChildOutput = std::function<void(std::size_t index, const char* bytes, std::size_t count)>;
 
 // Runs every piece of `work`, at most settings.parallel at a time, and returns the results in
