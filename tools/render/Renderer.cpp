@@ -5,7 +5,7 @@
 #include "tools/render/midifile/MidiFileReader.h"
 #include "tools/render/system/ChildProcess.h"
 #include "tools/render/system/ChildRender.h"
-#include "tools/render/system/StandardStreams.h"
+#include "tools/render/system/Messages.h"
 #include "tools/render/wav/WavWriter.h"
 
 #include <algorithm>
@@ -103,16 +103,6 @@ const char* formatName(SampleFormat format)
         break;
     }
     return "32-bit float";
-}
-
-// printf's figure, however many characters it takes.
-std::string figure(const char* format, double value)
-{
-    const int length = std::snprintf(nullptr, 0, format, value);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, value);
-    text.resize(text.size() - 1);
-    return text;
 }
 
 std::string levelList(const std::vector<double>& levels)

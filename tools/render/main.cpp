@@ -7,6 +7,7 @@
 #include "tools/render/compare/BlockComparison.h"
 #include "tools/render/compare/TimingCheck.h"
 #include "tools/render/formats/PluginList.h"
+#include "tools/render/system/Messages.h"
 #include "tools/render/system/StandardStreams.h"
 
 #include <cerrno>

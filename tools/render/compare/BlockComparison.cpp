@@ -6,6 +6,7 @@
 #include "tools/render/compare/SampleComparison.h"
 #include "tools/render/compare/SeparateRender.h"
 #include "tools/render/midifile/Timeline.h"
+#include "tools/render/system/Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,13 +31,6 @@ struct Comparison
     int labelWidth;
 };
 
-std::string format(const char* pattern, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
 std::string joined(const std::vector<std::string>& items, const char* separator = ", ")
 {
     std::string text;
@@ -45,14 +39,9 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
     return text;
 }
 
-std::string counted(std::int64_t count, const char* thing)
-{
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 std::string seconds(const Comparison& comparison, std::int64_t frames)
 {
-    return format("%.3f s",
+    return figure("%.3f s",
                   static_cast<double>(frames) / static_cast<double>(comparison.options.sampleRate));
 }
 
@@ -83,7 +72,7 @@ std::string eventName(const std::vector<unsigned char>& bytes)
         if (named.status == (released ? 0x80 : status))
             return std::string(named.name) +
                    (named.withNumber && bytes.size() > 1 ? " " + std::to_string(bytes[1]) : "");
-    return format("status 0x%02X", status);
+    return "status " + hexByte(status);
 }
 
 // "events within 512 frames: note-on 60 at -3, note-off 62 at +0 (+2 more)", offsets from
@@ -109,7 +98,7 @@ std::string eventsNear(const std::vector<TimedEvent>& events, std::int64_t frame
         return text + "none";
     for (const TimedEvent* event : near)
         text += (event == near.front() ? "" : ", ") + eventName(event->bytes) + " at " +
-                format("%+.0f", static_cast<double>(event->frame - frame));
+                figure("%+.0f", static_cast<double>(event->frame - frame));
     if (total > near.size())
         text += " (+" + std::to_string(total - near.size()) + " more)";
     return text;

@@ -6,6 +6,7 @@
 #include "tools/render/compare/DenseTimeline.h"
 #include "tools/render/compare/Levels.h"
 #include "tools/render/compare/OnsetAnalysis.h"
+#include "tools/render/compare/SampleComparison.h"
 #include "tools/render/compare/SeparateRender.h"
 
 #include <algorithm>
@@ -49,14 +50,10 @@ std::vector<TimedEvent> probeNote(std::int64_t frame)
     return {TimedEvent{frame, {kMidiNoteOn, kProbeKey, kProbeVelocity}}};
 }
 
-// Whether two renders' frames hold the same values: a zero of the other sign is no sound, and a
-// sample that is not a number in both is no difference.
+// Whether two renders' frames hold the same samples (SampleComparison.h).
 bool sameFrame(const std::vector<float>& a, const std::vector<float>& b)
 {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i])))
-            return false;
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), sameSample);
 }
 
 // The first frame at which two renders differ in value; kNotHeard when they never do.

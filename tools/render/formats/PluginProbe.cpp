@@ -3,6 +3,7 @@
 #include "host/Vst3Host.h"
 #include "tools/render/formats/Player.h"
 #include "tools/render/system/ChildRender.h"
+#include "tools/render/system/Messages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -72,13 +73,6 @@ std::string answerFor(const std::string& path)
     return kInstrument + player->name();
 }
 
-std::string secondsText(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    return text;
-}
-
 std::string endingAsLoaded(int status)
 {
     if (WIFSIGNALED(status))
@@ -92,7 +86,7 @@ ProbedPlugin probedFrom(const ChildResult& result, const std::string& path, doub
 {
     if (result.timedOut)
         return {ProbedPlugin::Kind::Failed,
-                "it did not load within " + secondsText(timeoutSeconds) + " s"};
+                "it did not load within " + figure("%g", timeoutSeconds) + " s"};
     if (result.saidWhy)
         return {ProbedPlugin::Kind::Failed, withoutPath(result.failure, path)};
     if (!result.succeeded() || result.figures.empty())

@@ -2,6 +2,7 @@
 
 #include "tools/render/system/ChildProcess.h"
 #include "tools/render/system/Interrupts.h"
+#include "tools/render/system/Messages.h"
 #include "tools/render/system/WriteAll.h"
 
 #include <cerrno>
@@ -71,13 +72,6 @@ std::string endingOf(int status, const std::string& pluginPath)
                " (" + strsignal(WTERMSIG(status)) + ")";
     return pluginPath + ": the plug-in ended the render with exit status " +
            std::to_string(WEXITSTATUS(status)) + " before it was complete";
-}
-
-std::string secondsText(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    return text;
 }
 
 // One child at work: its process, the pipes it speaks on, and what came through them.
@@ -203,7 +197,7 @@ private:
             finish(child, status);
             ChildResult& result = results[child.index];
             result.failure = pluginPath + ": the render did not finish within " +
-                             secondsText(settings.timeoutSeconds) +
+                             figure("%g", settings.timeoutSeconds) +
                              " s (the time limit, --timeout)";
             result.saidWhy = false;
             result.timedOut = true;

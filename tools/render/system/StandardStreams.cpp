@@ -75,27 +75,3 @@ bool outputIsFile(const NamedFile& output, const std::string& path)
     return statusOf(output, STDOUT_FILENO, out) && stat(path.c_str(), &file) == 0 &&
            sameRegularFile(file, out);
 }
-
-std::string shownInOneLine(const std::string& text)
-{
-    std::string shown;
-    for (const char character : text)
-    {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte != 0x7F)
-            shown += character;
-        else if (byte == '\n')
-            shown += "\\n";
-        else if (byte == '\t')
-            shown += "\\t";
-        else if (byte == '\r')
-            shown += "\\r";
-        else
-        {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            shown += escape;
-        }
-    }
-    return shown;
-}

@@ -30,7 +30,3 @@ bool outputIsInput(const NamedFile& input, const NamedFile& output);
 // True when the output is the regular file at `path` (the plug-in, the program), however it is
 // spelled.
 bool outputIsFile(const NamedFile& output, const std::string& path);
-
-// `text` with every control character (a line end, an escape) written as a C escape (\n,
-// \x1b), so that a name cannot break a one-line message or act on the terminal.
-std::string shownInOneLine(const std::string& text);
