@@ -35,3 +35,27 @@ std::vector<TestNote> readTestNotes(const char* path)
         std::printf("FAILED: the notes table of %s has no rows\n", path);
     return notes;
 }
+
+std::vector<TestNote> placedOnGrid(std::vector<TestNote> notes, long grid)
+{
+    const auto nearest = [grid](long frame) { return (frame + grid / 2) / grid * grid; };
+    for (TestNote& note : notes)
+    {
+        note.first = nearest(note.first);
+        note.end = nearest(note.end);
+    }
+    return notes;
+}
+
+bool writeTestNotes(const char* path, const std::vector<TestNote>& notes, const char* comment)
+{
+    std::ofstream file(path);
+    file << "-- " << comment << "\nlocal notes = {\n";
+    for (const TestNote& note : notes)
+        file << "    { " << note.number << ", " << note.first << ", " << note.end << " },\n";
+    file << "}\n";
+    file.close();
+    if (!file)
+        std::printf("FAILED: cannot write %s\n", path);
+    return static_cast<bool>(file);
+}

@@ -45,6 +45,8 @@ readonly crash_retries=3 step=0.1 start_timeout_steps=600 record_timeout_steps=1
 readonly closing_steps=50 # Qtractor's time to close its session after SIGTERM, 5 s
 # shellcheck source=tests/support/host_crash.sh
 source "$here/../support/host_crash.sh"
+# shellcheck source=tests/support/host_processes.sh
+source "$here/../support/host_processes.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -79,23 +81,8 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$
 JACK_DEFAULT_SERVER=quelbor-qtractor-$(cksum <<<"$work" | cut -d ' ' -f 1)
 export JACK_DEFAULT_SERVER JACK_NO_START_SERVER=1
 
-# Ends a process the script started, if it is still running: SIGTERM, then SIGKILL if it is still
-# there after `steps` steps. Returns the process's exit status.
-end_process() {
-    local pid=$1 steps=$2 i status=0
-    [ -n "$pid" ] || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for ((i = 0; i < steps; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep "$step"
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || status=$?
-    return "$status"
-}
-
-# The processes of one run, then the X server, which all runs share.
-x_server_pid='' jackd_pid='' qtractor_pid='' capture_pid=''
+# The processes of one run, then the X server (x_server_pid), which all runs share.
+jackd_pid='' qtractor_pid='' capture_pid=''
 end_run() {
     local status=0
     end_process "$capture_pid" "$closing_steps" || true
@@ -107,29 +94,6 @@ end_run() {
 trap 'end_run; end_process "$x_server_pid" "$closing_steps" || true
     echo "== Qtractor runs retried after a crash of its own: $host_crashes_retried"' EXIT
 trap 'exit 1' INT TERM
-
-# Waits up to `steps` steps for `condition` (a command) to hold. Returns 1 if the process `pid`
-# ends first; fails, saying `what`, if the time runs out.
-wait_for() {
-    local pid=$1 steps=$2 what=$3 i
-    shift 3
-    for ((i = 0; i < steps; i++)); do
-        "$@" && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep "$step"
-    done
-    fail "timed out waiting for $what"
-}
-
-start_x_server() {
-    "$xvfb" -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" \
-        >"$work/xvfb.log" 2>&1 &
-    x_server_pid=$!
-    wait_for "$x_server_pid" "$start_timeout_steps" "Xvfb" grep -q '^[0-9]' "$work/display" ||
-        fail "Xvfb ended at start-up: $(cat "$work/xvfb.log")"
-    DISPLAY=:$(head -n 1 "$work/display")
-    export DISPLAY
-}
 
 transport() {
     printf '%s\nquit\n' "$1" | "$jack_transport" >/dev/null
@@ -444,7 +408,7 @@ test_format() {
 
 "$write_clip" "$notes" "$work/notes.mid" "$ticks_per_beat" "$tempo"
 write_configuration
-start_x_server
+start_x_server "$xvfb" "$work" "$start_timeout_steps"
 for plugin in "${plugins[@]}"; do
     test_format "${plugin%%=*}" "${plugin#*=}"
 done

@@ -58,9 +58,11 @@ expect_crash_of_its_own() {
 # retry printed with the crash's status and the host's last lines; host_crashes_retried counts
 # them, over every call. Any other end fails, as do the crashes after the last retry. The command
 # runs in this shell, so it may set variables, but in a condition, so without `set -e`: it checks
-# what it runs itself.
+# what it runs itself. A script whose host cannot carry the crash reporter names in
+# host_crash_judge a function of expect_crash_of_its_own's arguments that tells its host's crashes
+# its own way.
 #   retry_host_crashes host retries when log command...
-host_crashes_retried=0
+host_crashes_retried=0 host_crash_judge=expect_crash_of_its_own
 retry_host_crashes() {
     # The command sees these locals, so their names are the function's own.
     local retry_host=$1 retry_limit=$2 retry_when=$3 retry_log=$4 retry_attempt retry_status
@@ -69,11 +71,11 @@ retry_host_crashes() {
         retry_status=0
         "$@" || retry_status=$?
         [ "$retry_status" -eq 0 ] && return 0
-        expect_crash_of_its_own "$retry_host" "$retry_status" "$retry_log" "$retry_when"
+        "$host_crash_judge" "$retry_host" "$retry_status" "$retry_log" "$retry_when"
         [ "$retry_attempt" -le "$retry_limit" ] ||
             fail "$retry_host crashed $retry_when $retry_attempt times in a row"
         host_crashes_retried=$((host_crashes_retried + 1))
-        echo "NOTE: $retry_host crashed (status $retry_status) $retry_when, outside Quelbor.so;" \
+        echo "NOTE: $retry_host crashed (status $retry_status) $retry_when, outside Quelbor;" \
             "retry $retry_attempt of $retry_limit. Its last lines before the crash:"
         last_words "$retry_log" 5
     done

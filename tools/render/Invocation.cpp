@@ -9,9 +9,10 @@ constexpr const char* kPluginFileName = "Quelbor.so";
 
 Invocation resolveCommandLine(const RenderOptions& options)
 {
-    return Invocation{options,
-                      choosePlugin(options.plugin.empty() ? defaultPluginPath() : options.plugin),
-                      namedInput(options.input), namedOutput(options.output)};
+    return Invocation{
+        options,
+        choosePlugin(options.plugin.empty() ? defaultPluginPath() : options.plugin, options.preset),
+        namedInput(options.input), namedOutput(options.output)};
 }
 
 std::string programPath()

@@ -5,6 +5,8 @@
 LoadedPlugin::LoadedPlugin(const PluginChoice& plugin, float sampleRate, int blockSize)
     : choice(plugin), player(openPlayer(plugin, sampleRate, blockSize))
 {
+    if (!plugin.preset.empty())
+        player->applyPreset(plugin.preset);
 }
 
 void LoadedPlugin::requireInstrument()

@@ -10,9 +10,10 @@
 class LoadedPlugin
 {
 public:
-    // Loads the plug-in, of the format chosen for it (formats/Player.h), and makes an instance
-    // at `sampleRate` for blocks of `blockSize` frames. Throws std::runtime_error naming the
-    // path when it cannot.
+    // Loads the plug-in, of the format chosen for it (formats/Player.h), makes an instance at
+    // `sampleRate` for blocks of `blockSize` frames and gives it the chosen preset, if any.
+    // Throws std::runtime_error naming the path when it cannot, or naming the preset when that
+    // cannot be read or applied.
     LoadedPlugin(const PluginChoice& plugin, float sampleRate, int blockSize);
 
     const std::string& path() const { return choice.path; }

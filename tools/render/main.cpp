@@ -7,6 +7,7 @@
 #include "tools/render/compare/BlockComparison.h"
 #include "tools/render/compare/TimingCheck.h"
 #include "tools/render/formats/PluginList.h"
+#include "tools/render/hostcheck/HostCheck.h"
 #include "tools/render/system/Messages.h"
 #include "tools/render/system/StandardStreams.h"
 
@@ -34,6 +35,20 @@ int exitStatusOf(TimingVerdict verdict)
     case TimingVerdict::NotOnTime:
         return kExitRendersDiffer;
     case TimingVerdict::NotKnown:
+        break;
+    }
+    return kExitFailure;
+}
+
+int exitStatusOf(HostVerdict verdict)
+{
+    switch (verdict)
+    {
+    case HostVerdict::OnTime:
+        return kExitSuccess;
+    case HostVerdict::Differs:
+        return kExitRendersDiffer;
+    case HostVerdict::CannotCheck:
         break;
     }
     return kExitFailure;
@@ -103,6 +118,10 @@ int run(const Invocation& invocation)
         return exitStatusOf(compareBlockSizes(invocation));
     else if (options.checkTiming)
         return exitStatusOf(checkTiming(invocation));
+    else if (options.checkHost)
+        return exitStatusOf(checkHost(invocation));
+    else if (options.writeProbe)
+        writeHostProbe(invocation);
     else
     {
         const RenderReport report = renderMidiFile(invocation);
@@ -121,6 +140,8 @@ int run(const Invocation& invocation)
 bool writesStandardOutput(const Invocation& invocation)
 {
     const RenderOptions& options = invocation.options;
+    if (options.writeProbe)
+        return invocation.output.standardStream;
     return options.help || options.version || options.info || !options.compareBlocks.empty() ||
            (!options.quiet && !invocation.output.standardStream);
 }

@@ -62,12 +62,12 @@ const char* formatName(PluginFormat format)
     return "unknown";
 }
 
-PluginChoice choosePlugin(const std::string& named)
+PluginChoice choosePlugin(const std::string& named, const std::string& preset)
 {
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(named, ignored);
     const std::string path = isUri(named) || absolute.empty() ? named : absolute.string();
-    return PluginChoice{named, path, formatOf(named)};
+    return PluginChoice{named, path, formatOf(named), preset};
 }
 
 std::unique_ptr<Player> openPlayer(const PluginChoice& plugin, float sampleRate, int blockSize)
