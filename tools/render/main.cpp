@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -66,6 +67,14 @@ int exitStatusOf(ComparisonVerdict verdict)
         break;
     }
     return kExitFailure;
+}
+
+// A plug-in built on Qt ends its process when it finds no display to show its editor on, which
+// an offline render never shows; Qt's offscreen platform lets it load.
+void offerAHeadlessDisplay()
+{
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 
 // One line on stderr, its control characters shown escaped (a file's name may hold any).
@@ -150,6 +159,7 @@ bool writesStandardOutput(const Invocation& invocation)
 int main(int argc, char** argv)
 {
     openClosedStandardStreams();
+    offerAHeadlessDisplay();
     Invocation invocation;
     try
     {

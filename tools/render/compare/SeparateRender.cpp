@@ -110,8 +110,14 @@ void requireInstrument(const Invocation& invocation, const Timeline& timeline)
     const RenderRequest request{invocation.options.sampleRate, 1, 0, &timeline.events};
     const std::vector<SeparateRender> opened =
         renderSeparately(invocation.plugin, {request}, limitsFor(invocation.options));
-    if (!opened.front().succeeded())
-        throw std::runtime_error(opened.front().failure);
+    const SeparateRender& open = opened.front();
+    if (open.succeeded())
+        return;
+    // What a plug-in says as it fails is often the reason.
+    if (open.pluginOutput.bytes() > 0)
+        throw std::runtime_error(open.failure +
+                                 "; the plug-in wrote first: " + open.pluginOutput.firstLine());
+    throw std::runtime_error(open.failure);
 }
 
 std::vector<SeparateRender> renderSeparately(const PluginChoice& plugin,

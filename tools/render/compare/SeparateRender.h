@@ -61,5 +61,6 @@ std::vector<SeparateRender> renderSeparately(const PluginChoice& plugin,
 
 // Opens the plug-in once in a child process, as every render of a check does, before any
 // render: throws std::runtime_error with the one line of why, beginning with the plug-in's
-// path, when it cannot be loaded or is not an instrument.
+// path and ending with the first line the plug-in wrote, if any, when it cannot be loaded or is
+// not an instrument.
 void requireInstrument(const Invocation& invocation, const Timeline& timeline);
