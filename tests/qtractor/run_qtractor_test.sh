@@ -50,6 +50,8 @@ source "$here/../support/host_crash.sh"
 source "$here/../support/host_check.sh"
 # shellcheck source=tests/support/host_processes.sh
 source "$here/../support/host_processes.sh"
+# shellcheck source=tests/support/plain_path.sh
+source "$here/../support/plain_path.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -73,16 +75,23 @@ fi
     fail "QUELBOR_CRASH_BACKTRACE names no crash reporter: '${QUELBOR_CRASH_BACKTRACE:-}'"
 
 rm -rf "$work"
-mkdir -p "$work/home" "$work/tmp" "$work/plugins"
-mkdir -m 700 "$work/runtime"
-export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+mkdir -p "$work"
 # JACK's clients, jack_capture and jack_transport among them, reach the server of this name, and
 # none starts a server of its own when it finds none. The name is the work folder's, the same in
 # every run of this test in this build, so that a server left in JACK's registry by a run that
 # was killed is replaced by the next run's rather than kept beside it.
 JACK_DEFAULT_SERVER=quelbor-qtractor-$(cksum <<<"$work" | cut -d ' ' -f 1)
 export JACK_DEFAULT_SERVER JACK_NO_START_SERVER=1
+# Qtractor sees the work folder through a plain path (plain_path.sh), as do its session file and
+# LD_PRELOAD, which take paths as they are: the preloaded libraries are copied there.
+work=$(plain_link "$work")
+trap 'remove_plain_link "$work"' EXIT
+mkdir -p "$work/home" "$work/tmp" "$work/plugins"
+mkdir -m 700 "$work/runtime"
+cp "$stand_in" "$QUELBOR_CRASH_BACKTRACE" "$work/"
+preloaded=$work/$(basename "$stand_in"):$work/$(basename "$QUELBOR_CRASH_BACKTRACE")
+export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 
 # The processes of one run, then the X server (x_server_pid), which all runs share.
 jackd_pid='' qtractor_pid='' capture_pid=''
@@ -95,6 +104,7 @@ end_run() {
     capture_pid='' qtractor_pid='' jackd_pid=''
 }
 trap 'end_run; end_process "$x_server_pid" "$closing_steps" || true
+    remove_plain_link "$work"
     echo "== Qtractor runs retried after a crash of its own: $host_crashes_retried"' EXIT
 trap 'exit 1' INT TERM
 
@@ -350,7 +360,7 @@ play_and_record_once() {
     echo "== Play and record, $format: $(basename "$qtractor")"
     start_jack_server
     rm -f "$work/messages.log" "$recording"
-    env LD_PRELOAD="$stand_in:$QUELBOR_CRASH_BACKTRACE" "${plugin_path[@]}" \
+    env LD_PRELOAD="$preloaded" "${plugin_path[@]}" \
         "$qtractor" "$session" >"$log" 2>&1 &
     qtractor_pid=$!
     if ! wait_for "$qtractor_pid" "$start_timeout_steps" "Qtractor to open the session" \

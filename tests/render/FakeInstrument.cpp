@@ -25,6 +25,8 @@
 //   with no sample loaded and a noise floor of its own does;
 // - FAKE_INSTRUMENT_NOISE adds a noise seeded from its process id, which differs from one
 //   render to the next;
+// - FAKE_INSTRUMENT_NEEDS_A_DISPLAY aborts as it is loaded when it finds no display and no
+//   platform to draw on instead, as a plug-in built on Qt does;
 // - FAKE_INSTRUMENT_EFFECT declares itself an effect: neither the synth flag nor the synth
 //   category;
 // - FAKE_INSTRUMENT_HANGS never returns from its first processReplacing;
@@ -268,6 +270,15 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
 
 FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
 {
+#if defined(FAKE_INSTRUMENT_NEEDS_A_DISPLAY)
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        (platform == nullptr || std::strcmp(platform, "offscreen") != 0))
+    {
+        std::fprintf(stderr, "fake: could not connect to display\n");
+        std::abort();
+    }
+#endif
     keys.releaseAll();
     pendingCount = 0;
     for (float& level : levels)

@@ -206,16 +206,6 @@ class RenderToolOverAFileItNeeds : public ::testing::TestWithParam<NeededFile>
 {
 };
 
-// A copy of the tool beside a copy of Quelbor.so, its default plug-in, in the folder's bin.
-std::string copyOfTheTool(const TempFolder& folder)
-{
-    const std::filesystem::path tool(QUELBOR_RENDER_PATH);
-    std::filesystem::create_directory(folder.path("bin"));
-    std::filesystem::copy_file(tool, folder.path("bin/quelbor-render"));
-    std::filesystem::copy_file(tool.parent_path() / "Quelbor.so", folder.path("bin/Quelbor.so"));
-    return folder.path("bin/quelbor-render");
-}
-
 TEST_P(RenderToolOverAFileItNeeds, RefusesWithExitCode2AndLeavesItAsItWas)
 {
     TempFolder folder;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -65,6 +66,14 @@ int exitStatusOf(ComparisonVerdict verdict)
         break;
     }
     return kExitFailure;
+}
+
+// A plug-in built on Qt ends its process when it finds no display to show its editor on, which
+// an offline render never shows; Qt's offscreen platform lets it load.
+void offerAHeadlessDisplay()
+{
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 
 // One line on stderr, its control characters shown escaped (a file's name may hold any).
@@ -146,6 +155,7 @@ bool writesStandardOutput(const RenderOptions& options)
 int main(int argc, char** argv)
 {
     openClosedStandardStreams();
+    offerAHeadlessDisplay();
     RenderOptions options;
     try
     {
