@@ -1,8 +1,8 @@
-// The CLAP 1.2 binary interface, as far as an instrument without parameters, editor or state
-// needs it: the records a host and a plug-in exchange and the numbers they agree on. CLAP uses
-// no `long`, so every record has one layout on Linux x86-64, Linux ARM64 and Windows x64; the
-// checks below pin it. Names follow the interface's own, so that a host developer recognises
-// every field.
+// The CLAP 1.2 binary interface, as far as an instrument without parameters or editor, and a
+// host that restores a plug-in's state, need it: the records a host and a plug-in exchange and the
+// numbers they agree on. CLAP uses no `long`, so every record has one layout on Linux x86-64, Linux
+// ARM64 and Windows x64; the checks below pin it. Names follow the interface's own, so that a host
+// developer recognises every field.
 #pragma once
 
 #include <cstddef>
@@ -250,6 +250,30 @@ extern "C"
         bool (*get)(const clap_plugin* plugin, std::uint32_t index, bool is_input,
                     clap_note_port_info* info);
     };
+
+    // ---- State ----
+
+    // Either call may move fewer bytes than asked: the other side calls again.
+    struct clap_istream
+    {
+        void* ctx;
+        // Returns the bytes read, 0 at the end, -1 on an error.
+        std::int64_t (*read)(const clap_istream* stream, void* buffer, std::uint64_t size);
+    };
+
+    struct clap_ostream
+    {
+        void* ctx;
+        // Returns the bytes written, -1 on an error.
+        std::int64_t (*write)(const clap_ostream* stream, const void* buffer, std::uint64_t size);
+    };
+
+    // Main thread, both.
+    struct clap_plugin_state
+    {
+        bool (*save)(const clap_plugin* plugin, const clap_ostream* stream);
+        bool (*load)(const clap_plugin* plugin, const clap_istream* stream);
+    };
 }
 
 // The interface version this plug-in implements. A host accepts any version of major 1 or more.
@@ -264,6 +288,7 @@ constexpr clap_id CLAP_INVALID_ID = 0xFFFFFFFFu;
 constexpr const char* CLAP_PLUGIN_FACTORY_ID = "clap.plugin-factory";
 constexpr const char* CLAP_EXT_AUDIO_PORTS = "clap.audio-ports";
 constexpr const char* CLAP_EXT_NOTE_PORTS = "clap.note-ports";
+constexpr const char* CLAP_EXT_STATE = "clap.state";
 constexpr const char* CLAP_PORT_STEREO = "stereo";
 
 constexpr const char* CLAP_PLUGIN_FEATURE_INSTRUMENT = "instrument";
@@ -442,3 +467,8 @@ static_assert(offsetof(clap_note_port_info, preferred_dialect) == 8,
               "clap_note_port_info::preferred_dialect");
 static_assert(offsetof(clap_note_port_info, name) == 12, "clap_note_port_info::name");
 static_assert(sizeof(clap_plugin_note_ports) == 16, "clap_plugin_note_ports size");
+
+static_assert(sizeof(clap_istream) == 16 && offsetof(clap_istream, read) == 8, "clap_istream");
+static_assert(sizeof(clap_ostream) == 16 && offsetof(clap_ostream, write) == 8, "clap_ostream");
+static_assert(sizeof(clap_plugin_state) == 16 && offsetof(clap_plugin_state, load) == 8,
+              "clap_plugin_state");

@@ -110,7 +110,7 @@ void InstrumentBridge::beginBlock(float* left, float* right, std::int64_t frames
 {
     outputs[0] = left;
     outputs[1] = right;
-    blockEnd = std::max<std::int64_t>(frames, 0);
+    blockEnd = left != nullptr && right != nullptr ? std::max<std::int64_t>(frames, 0) : 0;
     partStart = 0;
     lastFrame = 0;
     part.list.numEvents = 0;
@@ -126,6 +126,13 @@ VstIntPtr InstrumentBridge::dispatch(VstInt32 opcode, VstIntPtr value, void* ptr
     return instrument->dispatcher(instrument, opcode, 0, value, ptr, opt);
 }
 
+void InstrumentBridge::endPartAtLastFrame()
+{
+    do
+        renderPartUntil(lastFrame);
+    while (part.list.numEvents >= kEventsPerCall);
+}
+
 // Always one processReplacing at least, so that the events of a part of no frames are applied.
 void InstrumentBridge::renderPartUntil(std::int64_t end)
 {
@@ -134,7 +141,7 @@ void InstrumentBridge::renderPartUntil(std::int64_t end)
     part.list.numEvents = 0;
     do
     {
-        const std::int64_t frames = std::min(end - partStart, kMaxPartFrames);
+        const std::int64_t frames = std::clamp<std::int64_t>(end - partStart, 0, kMaxPartFrames);
         float* partOutputs[2] = {outputs[0] + partStart, outputs[1] + partStart};
         instrument->processReplacing(instrument, partOutputs, partOutputs,
                                      static_cast<VstInt32>(frames));

@@ -43,6 +43,16 @@ public:
     // returns it; it must not throw.
     using Factory = AudioEffect* (*)(void* storage, audioMasterCallback audioMaster);
 
+    // The one rule of every format for a host's sample rate: a positive finite number of frames
+    // per second that a float holds, since the instrument takes it as one. Written so that NaN
+    // fails too.
+    static bool takesSampleRate(double sampleRate)
+    {
+        return sampleRate > 0.0 && sampleRate <= std::numeric_limits<float>::max();
+    }
+    // The one rule for the largest block a host announces: a block of at least one frame.
+    static bool takesBlockMaximum(std::int64_t frames) { return frames >= 1; }
+
     InstrumentBridge();
     // Closes and destroys the instrument, if one was built.
     ~InstrumentBridge();
@@ -70,7 +80,8 @@ public:
     void reset();
 
     // One block of `frames` frames into `left` and `right`: begin, every MIDI message in the
-    // order the host lists them, then end, which renders whatever the events left.
+    // order the host lists them, then end, which renders whatever the events left. With either
+    // output null the block has no frames: its events are applied and nothing is written.
     void beginBlock(float* left, float* right, std::int64_t frames);
     // A message of 1 to kMaxMidiBytes bytes at `frame` of the block; a longer or empty one, or
     // system exclusive, is skipped. A frame before the previous message's is taken as that one's,
@@ -100,12 +111,14 @@ private:
     void build();
     // Closes the instrument and ends it by its destructor, the storage left to the bridge.
     void destroy();
-    // Clamps `frame` as addMidi says, renders the part before it when the part is full or as long
-    // as one call renders, and returns the frame's offset in the part the event joins.
-    std::int64_t placeEvent(std::int64_t frame);
-    // The next record of the part, for an event at `offset`.
-    VstMidiEvent& nextRecord(std::int64_t offset);
-    // Hands the queued events over and renders the block's frames [partStart, end).
+    // The next record of the part, for an event at `frame` clamped as addMidi says: the part
+    // before it is rendered first when the part is full or as long as one call renders.
+    VstMidiEvent& recordFor(std::int64_t frame);
+    // Renders the part until lastFrame, again while the list is still full: whatever ran in the
+    // instrument meanwhile, the next record is inside the list.
+    void endPartAtLastFrame();
+    // Hands the queued events over and renders the block's frames [partStart, end), none when
+    // `end` is not past partStart.
     void renderPartUntil(std::int64_t end);
 
     alignas(kInstrumentAlignment) unsigned char storage[kInstrumentBytes];
@@ -129,7 +142,7 @@ inline void InstrumentBridge::addMidi(std::int64_t frame, const std::uint8_t* by
 {
     if (size == 0 || size > kMaxMidiBytes || bytes[0] == kMidiSysexStart)
         return;
-    VstMidiEvent& record = nextRecord(placeEvent(frame));
+    VstMidiEvent& record = recordFor(frame);
     for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
         record.midiData[i] = static_cast<char>(i < size ? bytes[i] : 0);
 }
@@ -139,24 +152,19 @@ inline void InstrumentBridge::addMidi(std::int64_t frame, const MidiMessage& mes
 {
     if (message.size == 0)
         return;
-    VstMidiEvent& record = nextRecord(placeEvent(frame));
+    VstMidiEvent& record = recordFor(frame);
     for (std::uint32_t i = 0; i < kMaxMidiBytes; ++i)
         record.midiData[i] = static_cast<char>(message.bytes[i]);
 }
 
-inline std::int64_t InstrumentBridge::placeEvent(std::int64_t frame)
+inline VstMidiEvent& InstrumentBridge::recordFor(std::int64_t frame)
 {
     lastFrame = std::clamp(frame, lastFrame, blockEnd);
     // The instrument takes a limited number of events per call, at offsets it can count: a part
     // that has either limit ends where this event begins the next one.
-    if (part.list.numEvents == kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
-        renderPartUntil(lastFrame);
-    return lastFrame - partStart;
-}
-
-inline VstMidiEvent& InstrumentBridge::nextRecord(std::int64_t offset)
-{
+    if (part.list.numEvents >= kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
+        endPartAtLastFrame();
     VstMidiEvent& record = part.records[part.list.numEvents++];
-    record.deltaFrames = static_cast<VstInt32>(offset);
+    record.deltaFrames = static_cast<VstInt32>(lastFrame - partStart);
     return record;
 }

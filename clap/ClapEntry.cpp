@@ -52,9 +52,9 @@ void destroyPlugin(const clap_plugin* plugin)
     ClapInstrument::destroy(instanceOf(plugin));
 }
 
-bool activate(const clap_plugin* plugin, double sampleRate, std::uint32_t, std::uint32_t)
+bool activate(const clap_plugin* plugin, double sampleRate, std::uint32_t, std::uint32_t maxFrames)
 {
-    return instanceOf(plugin)->activate(sampleRate);
+    return instanceOf(plugin)->activate(sampleRate, maxFrames);
 }
 
 void deactivate(const clap_plugin* plugin)

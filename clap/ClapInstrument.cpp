@@ -3,8 +3,6 @@
 #include "bridge/NoteEvents.h"
 #include "clap/ClapPorts.h"
 
-#include <limits>
-
 namespace
 {
 // The instrument is made before any activate tells the rate; activate sets the host's.
@@ -68,34 +66,45 @@ ClapInstrument::ClapInstrument(const clap_plugin& functions) : plugin(functions)
     plugin.plugin_data = this;
 }
 
-bool ClapInstrument::activate(double sampleRate)
+bool ClapInstrument::activate(double sampleRate, std::uint32_t maxFrames)
 {
-    // Written so that NaN fails too.
-    if (active || !(sampleRate > 0.0 && sampleRate <= std::numeric_limits<float>::max()))
+    const CallGuard::Scope change(guard, CallGuard::Holder::change);
+    if (!change || active || !InstrumentBridge::takesSampleRate(sampleRate) ||
+        !InstrumentBridge::takesBlockMaximum(maxFrames))
         return false;
     instrument.setSampleRate(static_cast<float>(sampleRate));
     instrument.switchOn();
+    maxBlockFrames = maxFrames;
     active = true;
     return true;
 }
 
 void ClapInstrument::deactivate()
 {
-    if (!active)
+    const CallGuard::Scope change(guard, CallGuard::Holder::change);
+    if (!change || !active)
         return;
     instrument.switchOff();
     active = false;
 }
 
+bool ClapInstrument::startProcessing()
+{
+    const CallGuard::Scope block(guard, CallGuard::Holder::block);
+    return block && active;
+}
+
 void ClapInstrument::reset()
 {
-    if (active)
+    const CallGuard::Scope change(guard, CallGuard::Holder::change);
+    if (change && active)
         instrument.reset();
 }
 
 std::int32_t ClapInstrument::process(const clap_process* process)
 {
-    if (!active || process == nullptr)
+    const CallGuard::Scope block(guard, CallGuard::Holder::block);
+    if (!block || !active || process == nullptr || process->frames_count > maxBlockFrames)
         return CLAP_PROCESS_ERROR;
     const std::uint32_t frames = process->frames_count;
     float* left = nullptr;

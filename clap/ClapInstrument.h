@@ -8,11 +8,15 @@
 //
 // A host that calls out of order gets an answer, never a crash: process before activate is an
 // error, a second activate is refused, reset while deactivated does nothing, and a block whose
-// output is not one port of two 32-bit channels is an error with nothing written.
+// output is not one port of two 32-bit channels, or longer than activate allowed, is an error
+// with nothing written. A state call (activate, deactivate, reset) that comes while a block is
+// processed, from another thread or from inside the block, is refused (activate returns false)
+// or ignored, and a block that comes during a state call is an error with nothing written.
 #pragma once
 
 #include "abi/ClapInterface.h"
 #include "base/CHeapObject.h"
+#include "bridge/CallGuard.h"
 #include "bridge/InstrumentBridge.h"
 
 #include <cstdint>
@@ -37,12 +41,13 @@ public:
 
     // Switches the instrument on at `sampleRate` frames per second (passed on: the pitch is
     // computed for 44100 whatever the rate), from the state of a new instance when it was active
-    // before. False, changing nothing, when already active or for a rate that is not a positive
-    // number. The block sizes are not needed: the instrument renders any number of frames.
-    bool activate(double sampleRate);
+    // before, for blocks of up to `maxFrames` frames. False, changing nothing, when already
+    // active, while a block is processed, for a rate the bridge does not take or for a maximum
+    // of no frames. The smallest block is not needed: the instrument renders any number.
+    bool activate(double sampleRate, std::uint32_t maxFrames);
     void deactivate();
     // True while active: nothing else has to start.
-    bool startProcessing() const { return active; }
+    bool startProcessing();
     // Every voice stopped and every trace of earlier blocks gone, bit for bit the state of a new
     // instance; nothing while deactivated, since activate starts from there anyway.
     void reset();
@@ -54,8 +59,9 @@ public:
     // velocity 0 is a note-off; -1 as channel or key addresses every one). Other types, other
     // spaces and records shorter than their type are skipped. CLAP_PROCESS_CONTINUE, or
     // CLAP_PROCESS_ERROR with nothing written when deactivated or when the block carries frames
-    // but not one port of two 32-bit channels. A block of 0 frames needs no buffers and applies
-    // its events. A null event list is an empty one.
+    // but not one port of two 32-bit channels, or more frames than activate allowed, or while a
+    // state call is under way. A block of 0 frames needs no buffers and applies its events. A
+    // null event list is an empty one.
     std::int32_t process(const clap_process* process);
 
 private:
@@ -71,5 +77,8 @@ private:
 
     clap_plugin plugin;
     InstrumentBridge instrument;
+    CallGuard guard;
+    // Read and written only by the holder of the guard.
     bool active = false;
+    std::uint32_t maxBlockFrames = 0;
 };

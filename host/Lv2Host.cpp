@@ -3,6 +3,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -156,14 +157,64 @@ Lv2Plugin::Lv2Plugin(const std::string& bundleFolder)
     throw std::runtime_error("no LV2 plug-in in this bundle");
 }
 
-Lv2Instance::Lv2Instance(Lv2Plugin& plugin, double sampleRate, Lv2BlockLengths blocks)
-    : blockLengths(blocks), rate(static_cast<float>(sampleRate))
+Lv2State Lv2State::defaultOf(Lv2Plugin& plugin)
 {
-    UridMap& urids = plugin.urids();
+    if (!lilv_plugin_has_feature(plugin.plugin(), plugin.node(LV2_STATE__loadDefaultState)))
+        return Lv2State(nullptr);
+    return Lv2State(lilv_state_new_from_world(plugin.world(), plugin.urids().mapFeature(),
+                                              lilv_plugin_get_uri(plugin.plugin())));
+}
+
+Lv2State Lv2State::preset(Lv2Plugin& plugin, const std::string& uri)
+{
+    const LilvNode* node = plugin.node(uri.c_str());
+    lilv_world_load_resource(plugin.world(), node);
+    Lv2State made(lilv_state_new_from_world(plugin.world(), plugin.urids().mapFeature(), node));
+    check(made.state != nullptr, "no LV2 preset of this URI where the plug-in was found");
+    made.checkAppliesTo(plugin);
+    return made;
+}
+
+Lv2State Lv2State::file(Lv2Plugin& plugin, const std::string& path)
+{
+    std::error_code error;
+    check(std::filesystem::is_regular_file(path, error), "no such LV2 state file");
+    Lv2State made(lilv_state_new_from_file(plugin.world(), plugin.urids().mapFeature(), nullptr,
+                                           std::filesystem::absolute(path).c_str()));
+    check(made.state != nullptr, "not an LV2 state that lilv can read");
+    made.checkAppliesTo(plugin);
+    return made;
+}
+
+void Lv2State::checkAppliesTo(Lv2Plugin& plugin) const
+{
+    const LilvNode* of = lilv_state_get_plugin_uri(state);
+    const LilvNode* expected = lilv_plugin_get_uri(plugin.plugin());
+    check(of != nullptr, "the state names no plug-in it applies to (lv2:appliesTo)");
+    if (!lilv_node_equals(of, expected))
+        throw std::runtime_error(std::string("the state is for the LV2 plug-in ") +
+                                 lilv_node_as_string(of) + ", not " +
+                                 lilv_node_as_string(expected));
+}
+
+Lv2State::~Lv2State()
+{
+    if (state != nullptr)
+        lilv_state_free(state);
+}
+
+Lv2Instance::Lv2Instance(Lv2Plugin& plugin, double sampleRate, Lv2BlockLengths blocks)
+    : urids(plugin.urids()), blockLengths(blocks), rate(static_cast<float>(sampleRate))
+{
     // Records that the plug-in may keep pointers to: none of these vectors grows after this.
-    featureRecords.reserve(4);
+    featureRecords.reserve(9);
     offer(LV2_URID__map, urids.mapFeature());
     offer(LV2_URID__unmap, urids.unmapFeature());
+    featureRecords.push_back(*worker.feature());
+    offer(LV2_STATE__loadDefaultState, nullptr);
+    for (const LV2_Feature* paths :
+         {statePaths.mapPath(), statePaths.makePath(), statePaths.freePath()})
+        featureRecords.push_back(*paths);
     if (blocks.maxLength > 0)
     {
         const LV2_URID intType = urids.map(LV2_ATOM__Int);
@@ -187,6 +238,7 @@ Lv2Instance::Lv2Instance(Lv2Plugin& plugin, double sampleRate, Lv2BlockLengths b
     checkFeatures(plugin.plugin());
     instance = lilv_plugin_instantiate(plugin.plugin(), sampleRate, features.data());
     check(instance != nullptr, "the LV2 plug-in made no instance");
+    worker.attach(instance);
 }
 
 Lv2Instance::~Lv2Instance()
@@ -233,6 +285,27 @@ void Lv2Instance::deactivate()
 void Lv2Instance::connectPort(std::uint32_t index, void* data)
 {
     lilv_instance_connect_port(instance, index, data);
+}
+
+void Lv2Instance::restore(const Lv2State& state, const Lv2PortValues& ports)
+{
+    if (state.get() == nullptr)
+        return;
+    // lilv adds mapPath and freePath of the state's own.
+    const LV2_Feature* restoreFeatures[] = {&featureRecords[0], &featureRecords[1],
+                                            worker.feature(), nullptr};
+    lilv_state_restore(
+        state.get(), instance,
+        [](const char* symbol, void* sink, const void* value, std::uint32_t, std::uint32_t type)
+        { (*static_cast<const Lv2PortValues*>(sink))(symbol, value, type); },
+        const_cast<Lv2PortValues*>(&ports), 0, restoreFeatures);
+}
+
+void Lv2Instance::cycle(std::uint32_t frames)
+{
+    worker.startRun();
+    run(frames);
+    worker.finishRun();
 }
 
 void Lv2Instance::connectSequence(const LV2_Atom_Sequence* sequence)

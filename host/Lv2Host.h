@@ -1,8 +1,12 @@
 // A small LV2 host on lilv, as LV2 hosts are built: it finds a plug-in by its URI among the
-// bundles of an LV2 path, or in one bundle's folder; it offers urid:map and urid:unmap, and the
-// block lengths and sample rate as options when its user bounds the blocks; it writes input
-// sequences with the atom forge and runs instances.
+// bundles of an LV2 path, or in one bundle's folder; it offers urid:map and urid:unmap, the
+// worker, the default state and the paths of states, and the block lengths and sample rate as
+// options when its user bounds the blocks; it restores states, writes input sequences with the
+// atom forge and runs instances.
 #pragma once
+
+#include "host/Lv2StatePaths.h"
+#include "host/Lv2Worker.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -13,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +114,7 @@ public:
     Lv2Plugin& operator=(const Lv2Plugin&) = delete;
 
     const LilvPlugin* plugin() const { return found; }
+    LilvWorld* world() const { return lilv.get(); }
     // A node for `uri`, freed with this object.
     const LilvNode* node(const char* uri) { return lilv.node(uri); }
     UridMap& urids() { return map; }
@@ -119,6 +125,37 @@ private:
     UridMap map;
 };
 
+// A state of a plug-in as lilv reads it, freed with this object.
+class Lv2State
+{
+public:
+    // The plug-in's default state (its description's state:state) when it asks for one
+    // (state:loadDefaultState); else none.
+    static Lv2State defaultOf(Lv2Plugin& plugin);
+    // The preset `uri`, looked up among the bundles the plug-in was found in. Throws
+    // std::runtime_error, saying why, when it is not there or is another plug-in's.
+    static Lv2State preset(Lv2Plugin& plugin, const std::string& uri);
+    // A state file (Turtle, as lilv saves one). Throws std::runtime_error, saying why, when it
+    // cannot be read or is another plug-in's.
+    static Lv2State file(Lv2Plugin& plugin, const std::string& path);
+    ~Lv2State();
+    Lv2State(Lv2State&& other) noexcept : state(other.state) { other.state = nullptr; }
+    Lv2State(const Lv2State&) = delete;
+    Lv2State& operator=(const Lv2State&) = delete;
+
+    const LilvState* get() const { return state; }
+
+private:
+    explicit Lv2State(LilvState* state) : state(state) {}
+    // Throws std::runtime_error unless the state applies to `plugin`.
+    void checkAppliesTo(Lv2Plugin& plugin) const;
+
+    LilvState* state;
+};
+
+// Where a restored state's port values go: the port's symbol, the value and its type's URID.
+using Lv2PortValues = std::function<void(const char* symbol, const void* value, LV2_URID type)>;
+
 // What an instance is told of the blocks it will run: 0 for a host that promises nothing.
 struct Lv2BlockLengths
 {
@@ -127,8 +164,9 @@ struct Lv2BlockLengths
 };
 
 // An instance of a plug-in, deactivated, if active, and freed with this object. It is offered
-// urid:map and urid:unmap; with bounded blocks, also the options of its block lengths and sample
-// rate and buf-size's boundedBlockLength.
+// urid:map and urid:unmap, worker:schedule (Lv2Worker.h), state:loadDefaultState,
+// state:mapPath, state:makePath and state:freePath (Lv2StatePaths.h); with bounded blocks, also
+// the options of its block lengths and sample rate and buf-size's boundedBlockLength.
 class Lv2Instance
 {
 public:
@@ -143,17 +181,27 @@ public:
     void activate();
     void deactivate();
     void connectPort(std::uint32_t index, void* data);
+    // Restores `state` through lilv: its port values to `ports`, its properties through the
+    // plug-in's state interface, which may schedule work; the work is done at once and its
+    // responses arrive before the next cycle.
+    void restore(const Lv2State& state, const Lv2PortValues& ports);
     // A plug-in of one MIDI sequence input (port 0) and two audio outputs (ports 1 and 2), as the
     // built instrument is.
     void connectSequence(const LV2_Atom_Sequence* sequence);
     void connectOutputs(float* left, float* right);
     // Only the plug-in's run(): nothing of this host's own happens in the call.
     void run(std::uint32_t frames) { lilv_instance_run(instance, frames); }
+    // One cycle as an offline host runs it: the responses still due, run(), the work the run
+    // scheduled and its responses, then end_run (Lv2Worker.h).
+    void cycle(std::uint32_t frames);
 
 private:
     void offer(const char* uri, void* data);
     void checkFeatures(const LilvPlugin* plugin) const;
 
+    UridMap& urids;
+    Lv2Worker worker;
+    Lv2StatePaths statePaths;
     Lv2BlockLengths blockLengths;
     float rate;
     std::vector<LV2_Options_Option> options;

@@ -3,10 +3,13 @@
 //
 // Threading: create and destroy on the host's instantiation thread; connectPort, activate,
 // deactivate and run on the processing thread (Ardour activates there). None of those four
-// allocates, locks or calls the system.
+// allocates, locks or calls the system. An activate or deactivate that comes while run runs,
+// from another thread or from inside it, is ignored, and a run that comes during one of them
+// applies nothing and writes nothing.
 #pragma once
 
 #include "base/CHeapObject.h"
+#include "bridge/CallGuard.h"
 #include "bridge/InstrumentBridge.h"
 
 #include <lv2/atom/atom.h>
@@ -26,9 +29,10 @@ public:
         kRightOut = 2,
     };
 
-    // A new instance, switched off; null when the host offers no urid:map or no memory is left.
-    // The sample rate (frames per second) is passed on but does not change the pitch: the
-    // instrument is tuned for 44100 frames per second whatever rate the host runs at.
+    // A new instance, switched off; null when the host offers no urid:map, for a sample rate the
+    // bridge does not take, or when no memory is left. The sample rate (frames per second) is
+    // passed on but does not change the pitch: the instrument is tuned for 44100 frames per
+    // second whatever rate the host runs at.
     static Lv2Instrument* create(double sampleRate, const LV2_Feature* const* features);
     // Closes the instrument and frees the instance; null is ignored.
     static void destroy(Lv2Instrument* instance);
@@ -44,14 +48,20 @@ public:
     void activate();
     void deactivate();
     // Renders `sampleCount` frames into both outputs. Every MIDI message reaches the instrument
-    // at its frame, in sequence order, as the bridge places it; other atoms are skipped.
+    // at its frame, in sequence order, as the bridge places it; other atoms are skipped. The
+    // sequence is read no further than its size: an event whose header or body would reach past
+    // it ends the walk. With an output unconnected (null) no frame is rendered, into either
+    // output, and the events are still applied.
     void run(std::uint32_t sampleCount);
 
 private:
     explicit Lv2Instrument(LV2_URID midiEvent);
     ~Lv2Instrument() = default;
 
+    void applyEvents(const LV2_Atom_Sequence& sequence);
+
     InstrumentBridge instrument;
+    CallGuard guard;
     LV2_URID midiEvent;
     const LV2_Atom_Sequence* midiIn = nullptr;
     float* outputs[2] = {nullptr, nullptr};

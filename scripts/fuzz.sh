@@ -13,7 +13,9 @@ scripts/build.sh "$build_dir" -DCMAKE_CXX_COMPILER=clang++ \
 # One job per core the run may use, up to eight: a machine shared with other builds keeps the rest.
 jobs=$(nproc)
 jobs=$((jobs < 8 ? jobs : 8))
-seeds=$PWD/tests/fuzz/corpus
+# libFuzzer hands each job its command line through the shell, unquoted: the seeds are named from
+# the build folder, whose name is plain, not by the clone's path, which may hold any letter.
+seeds=../tests/fuzz/corpus
 # The jobs write their logs (fuzz-N.log) into the folder they run in, and new inputs into the
 # corpus folder: both in the build folder; the seeds in the repository are only read.
 cd "$build_dir"

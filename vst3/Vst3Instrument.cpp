@@ -103,13 +103,17 @@ uint32 Vst3Instrument::release()
 
 tresult Vst3Instrument::initialize(FUnknown*)
 {
+    const CallGuard::Scope change(guard, CallGuard::Holder::change);
+    if (!change)
+        return kResultFalse;
     ++initializations;
     return kResultOk;
 }
 
 tresult Vst3Instrument::terminate()
 {
-    if (initializations == 0)
+    const CallGuard::Scope change(guard, CallGuard::Holder::change);
+    if (!change || initializations == 0)
         return kResultFalse;
     if (--initializations == 0)
         keepHandler(nullptr);
@@ -165,6 +169,9 @@ tresult Vst3Instrument::activateBus(MediaType type, BusDirection dir, int32 inde
 
 tresult Vst3Instrument::setActive(TBool state)
 {
+    const CallGuard::Scope change(guard, CallGuard::Holder::change);
+    if (!change)
+        return kResultFalse;
     const bool on = state != 0;
     if (on == active)
         return kResultOk;
@@ -176,14 +183,14 @@ tresult Vst3Instrument::setActive(TBool state)
     return kResultOk;
 }
 
-tresult Vst3Instrument::setState(IBStream*)
+tresult Vst3Instrument::setState(IBStream* state)
 {
-    return kResultOk;
+    return state != nullptr ? kResultOk : kInvalidArgument;
 }
 
-tresult Vst3Instrument::getState(IBStream*)
+tresult Vst3Instrument::getState(IBStream* state)
 {
-    return kResultOk;
+    return state != nullptr ? kResultOk : kInvalidArgument;
 }
 
 tresult Vst3Instrument::setBusArrangements(SpeakerArrangement*, int32 numIns,
@@ -214,25 +221,35 @@ uint32 Vst3Instrument::getLatencySamples()
 
 tresult Vst3Instrument::setupProcessing(ProcessSetup& setup)
 {
-    if (active)
+    const CallGuard::Scope change(guard, CallGuard::Holder::change);
+    if (!change || active)
         return kResultFalse;
-    // Written so that a NaN rate fails too.
-    if (setup.symbolicSampleSize != kSample32 || !(setup.sampleRate > 0.0))
+    if (setup.symbolicSampleSize != kSample32 ||
+        !InstrumentBridge::takesSampleRate(setup.sampleRate) ||
+        !InstrumentBridge::takesBlockMaximum(setup.maxSamplesPerBlock))
         return kInvalidArgument;
     instrument.setSampleRate(static_cast<float>(setup.sampleRate));
+    maxBlockFrames = setup.maxSamplesPerBlock;
     return kResultOk;
 }
 
 tresult Vst3Instrument::setProcessing(TBool state)
 {
+    const CallGuard::Scope block(guard, CallGuard::Holder::block);
+    if (!block)
+        return kResultFalse;
     return state != 0 && !active ? kNotInitialized : kResultOk;
 }
 
 tresult Vst3Instrument::process(ProcessData& data)
 {
-    if (!active)
+    const CallGuard::Scope block(guard, CallGuard::Holder::block);
+    if (!block)
+        return kResultFalse;
+    if (!active || initializations == 0)
         return kNotInitialized;
-    if (data.symbolicSampleSize != kSample32 || data.numSamples < 0)
+    if (data.symbolicSampleSize != kSample32 || data.numSamples < 0 ||
+        data.numSamples > maxBlockFrames)
         return kInvalidArgument;
     float* left = nullptr;
     float* right = nullptr;
@@ -273,9 +290,9 @@ uint32 Vst3Instrument::getProcessContextRequirements()
     return 0;
 }
 
-tresult Vst3Instrument::setComponentState(IBStream*)
+tresult Vst3Instrument::setComponentState(IBStream* state)
 {
-    return kResultOk;
+    return state != nullptr ? kResultOk : kInvalidArgument;
 }
 
 int32 Vst3Instrument::getParameterCount()

@@ -14,15 +14,20 @@
 //
 // Threading: made, initialized, set up, (de)activated and freed on the host's main thread;
 // process, setProcessing and the reference counts may come from its processing thread. process
-// and setProcessing allocate nothing, lock nothing and make no system call.
+// and setProcessing allocate nothing, lock nothing and make no system call. A call that changes
+// the state (initialize, terminate, setupProcessing, setActive) while a process call runs, from
+// another thread or from inside it, is refused with kResultFalse, and a process or setProcessing
+// that comes during such a call gets kResultFalse with nothing applied or written.
 #pragma once
 
 #include "base/CHeapObject.h"
 
 #include "abi/Vst3Interface.h"
+#include "bridge/CallGuard.h"
 #include "bridge/InstrumentBridge.h"
 
 #include <atomic>
+#include <limits>
 
 class Vst3Instrument final : public CHeapObject,
                              public vst3::IComponent,
@@ -45,7 +50,8 @@ public:
     // IPluginBase, for the component and the controller alike. The context is not kept: nothing
     // is asked of the host.
     vst3::tresult initialize(vst3::FUnknown* context) override;
-    // kResultFalse when there was no initialize to undo.
+    // kResultFalse when there was no initialize to undo. After the last one, process answers
+    // kNotInitialized until the next initialize.
     vst3::tresult terminate() override;
 
     // IComponent. One stereo audio output and one event input, both main buses; no audio input.
@@ -63,7 +69,8 @@ public:
     // a host that reconfigures between deactivating and activating again expects; off: switched
     // off. kResultOk when already in the state asked.
     vst3::tresult setActive(vst3::TBool state) override;
-    // Both components' and controller's state: nothing is kept, and both succeed.
+    // Both components' and controller's state: nothing is kept, so nothing is read or written;
+    // kResultOk for a stream, kInvalidArgument for null.
     vst3::tresult setState(vst3::IBStream* state) override;
     vst3::tresult getState(vst3::IBStream* state) override;
 
@@ -77,9 +84,10 @@ public:
     // kResultTrue for 32-bit samples only.
     vst3::tresult canProcessSampleSize(vst3::int32 symbolicSampleSize) override;
     vst3::uint32 getLatencySamples() override; // 0
-    // Only while inactive (kResultFalse otherwise) and for 32-bit samples at a positive rate
-    // (kInvalidArgument otherwise). The rate is passed on; the pitch is still computed for 44100
-    // frames per second.
+    // Only while inactive (kResultFalse otherwise), for 32-bit samples at a rate the bridge
+    // takes and blocks of at least one frame (kInvalidArgument otherwise). The rate is passed on;
+    // the pitch is still computed for 44100 frames per second. The block maximum is kept: process
+    // refuses longer blocks from then on (until then, no block is too long).
     vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
     // Accepted and nothing more: process runs while active whether or not the host said it
     // processes, since hosts differ there. kNotInitialized when switched on while inactive.
@@ -90,9 +98,9 @@ public:
     // 0 being a note-off) and poly pressure its MIDI message; other events, and events of another
     // bus, are skipped. A null event list is an empty one. With no output bus (or one of no
     // channels), or 0 frames, the events are applied and nothing is rendered. Results:
-    // kNotInitialized while inactive; kInvalidArgument, with nothing applied or written, for 64-bit
-    // samples, a negative frame count or an output bus of one channel or without its channel
-    // buffers.
+    // kNotInitialized while inactive or terminated; kInvalidArgument, with nothing applied or
+    // written, for 64-bit samples, a negative frame count, more frames than setupProcessing
+    // allowed or an output bus of one channel or without its channel buffers.
     vst3::tresult process(vst3::ProcessData& data) override;
     vst3::uint32 getTailSamples() override; // 0: the output stops with the last note-off
 
@@ -126,6 +134,10 @@ private:
     std::atomic<vst3::uint32> references{1};
     InstrumentBridge instrument;
     vst3::IComponentHandler* componentHandler = nullptr;
+    CallGuard guard;
+    // Read and written only by the holder of the guard.
     int initializations = 0;
     bool active = false;
+    // Until setupProcessing announces one, a block of any length is rendered.
+    vst3::int32 maxBlockFrames = std::numeric_limits<vst3::int32>::max();
 };

@@ -34,6 +34,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 readonly crash_retries=5 ardour_timeout=300s
 # shellcheck source=tests/support/host_crash.sh
 source "$here/../support/host_crash.sh"
+# shellcheck source=tests/support/plain_path.sh
+source "$here/../support/plain_path.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -57,6 +59,13 @@ done
 # A private home: Ardour keeps its configuration, plug-in caches and recent-session list there.
 rm -rf "$work"
 mkdir -p "$work/home" "$work/vst" "$work/lv2" "$work/tmp"
+# What Ardour is handed on its command line and in LD_PRELOAD, which splits at spaces, lies in the
+# work folder and is named through a plain path to it (plain_path.sh). Its plug-in folders are
+# named by their own path: Ardour looks a plug-in's scan up by the plug-in's real path.
+plain_work=$(plain_link "$work")
+trap 'remove_plain_link "$plain_work"' EXIT
+cp "$here/play_and_export.lua" "$QUELBOR_CRASH_BACKTRACE" "$work/"
+crash_backtrace=$plain_work/$(basename "$QUELBOR_CRASH_BACKTRACE")
 export HOME=$work/home TMPDIR=$work/tmp
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 # Plug-in folders of the test's own: Ardour finds the built plug-ins and no installed copy. LV2's
@@ -126,9 +135,9 @@ export_once() {
     local format=$1 status=0
     echo "== Play and export, $format: $(basename "$ardour_lua")"
     rm -rf "$work/session" "$work/export-$format"
-    timeout "$ardour_timeout" env LD_PRELOAD="$QUELBOR_CRASH_BACKTRACE" "$ardour_lua" \
-        "$here/play_and_export.lua" "$work/session" "$work/export-$format" "$export_preset" \
-        "$format" >"$log" 2>&1 || status=$?
+    timeout "$ardour_timeout" env LD_PRELOAD="$crash_backtrace" "$ardour_lua" \
+        "$plain_work/play_and_export.lua" "$plain_work/session" "$plain_work/export-$format" \
+        "$export_preset" "$format" >"$log" 2>&1 || status=$?
     cat "$log"
     [ "$status" -eq 0 ] && return 0
     grep -q "^exported$" "$log" || return "$status"
@@ -142,8 +151,9 @@ play_and_export() {
     log=$work/ardour-$1.log
     retry_host_crashes Ardour "$crash_retries" "before the export" "$log" export_once "$1"
 }
-trap 'echo "== Ardour runs retried after a crash of its own before the export:" \
-    "$host_crashes_retried"' EXIT
+trap 'remove_plain_link "$plain_work"
+    echo "== Ardour runs retried after a crash of its own before the export:" \
+        "$host_crashes_retried"' EXIT
 
 # What Ardour's plug-in list, in the log of the last run, says of the plug-in of `format`: an
 # instrument of `unique_id` and `category` with one MIDI input and two audio outputs, as the

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -263,4 +266,81 @@ TEST_P(ResetTable, GivesTheSoundOfANewInstrument)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reset, ResetTable, testing::ValuesIn(kResetCases), RowName());
+
+// A block whose outputs are not both there has no frames: its events are applied, nothing is
+// written.
+TEST(InstrumentBridge, ABlockWithANullOutputRendersNoFrames)
+{
+    float left[64];
+    float right[64];
+    for (const auto& [name, first, second] :
+         {std::tuple<const char*, float*, float*>{"left", nullptr, right},
+          {"right", left, nullptr},
+          {"both", nullptr, nullptr}})
+    {
+        InstrumentBridge bridge;
+        bridge.open(44100.0f, makeRecordingInstrument);
+        bridge.switchOn();
+        gCalls.clear();
+        gBlockStart[0] = first;
+        gBlockStart[1] = second;
+        bridge.beginBlock(first, second, 64);
+        addBytes(bridge, noteOn(10, 60));
+        bridge.endBlock();
+        EXPECT_EQ(gCalls, (std::vector<std::string>{"events 0:903C64", "process 0 at 0"})) << name;
+    }
+}
+
+// An instrument that, the first time it renders, hands the bridge holding it a full call of
+// events of its own: whatever adds events while a part renders, no list grows past what a call
+// takes and none is lost.
+InstrumentBridge* gCrowded = nullptr;
+int gLongestList = 0;
+int gEventsHandedOver = 0;
+
+class CrowdingInstrument : public RecordingInstrument
+{
+public:
+    using RecordingInstrument::RecordingInstrument;
+
+    VstInt32 processEvents(VstEvents* events) override
+    {
+        gLongestList = std::max(gLongestList, events->numEvents);
+        gEventsHandedOver += events->numEvents;
+        return 1;
+    }
+
+    void processReplacing(float**, float**, VstInt32) override
+    {
+        if (gCrowded == nullptr)
+            return;
+        InstrumentBridge* bridge = std::exchange(gCrowded, nullptr);
+        for (int i = 0; i < kPerCall; ++i)
+            addBytes(*bridge, noteOn(300, 60));
+    }
+};
+
+static_assert(sizeof(CrowdingInstrument) <= InstrumentBridge::kInstrumentBytes,
+              "the bridge's storage holds the crowding instrument");
+
+TEST(InstrumentBridge, EventsAddedWhileAPartRendersStayWithinTheList)
+{
+    InstrumentBridge bridge;
+    bridge.open(44100.0f,
+                [](void* storage, audioMasterCallback audioMaster) -> AudioEffect*
+                { return ::new (storage) CrowdingInstrument(audioMaster); });
+    bridge.switchOn();
+    gLongestList = 0;
+    gEventsHandedOver = 0;
+    std::vector<float> left(512);
+    std::vector<float> right(512);
+    bridge.beginBlock(left.data(), right.data(), 512);
+    gCrowded = &bridge;
+    for (const TimedEvent& message : numberedRun(0, kPerCall + 1, fromFrame(0)))
+        addBytes(bridge, message);
+    bridge.endBlock();
+    EXPECT_EQ(gCrowded, nullptr) << "the instrument never rendered";
+    EXPECT_LE(gLongestList, kPerCall);
+    EXPECT_EQ(gEventsHandedOver, 2 * kPerCall + 1);
+}
 } // namespace

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -92,8 +95,151 @@ TEST(ClapOutOfOrder, RatesThatAreNotPositiveNumbersAreRefused)
     for (double rate :
          {0.0, -44100.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300})
         EXPECT_FALSE(instance.activate(rate)) << rate;
+    EXPECT_FALSE(instance.activate(44100.0, 0, 0)) << "blocks of no frames at most";
     EXPECT_TRUE(instance.activate(44100.0));
 }
+
+// Blocks up to the maximum activate announced are rendered; a longer one is an error with
+// nothing written, though the host's buffers would hold it.
+TEST(ClapBlocks, NoBlockLongerThanActivateAllowed)
+{
+    struct Row
+    {
+        std::uint32_t maxFrames;
+        std::uint32_t frames;
+        std::int32_t status;
+    };
+    for (const Row& row : {Row{64, 64, CLAP_PROCESS_CONTINUE}, Row{64, 65, CLAP_PROCESS_ERROR},
+                           Row{1, 1, CLAP_PROCESS_CONTINUE}, Row{1, 2, CLAP_PROCESS_ERROR},
+                           Row{kFrames - 1, kFrames, CLAP_PROCESS_ERROR}})
+    {
+        ClapHost host(kTestHostName);
+        ClapInstance instance(builtClapLibrary(), host, QUELBOR_CLAP_ID);
+        ASSERT_TRUE(instance.activate(44100.0, 1, row.maxFrames));
+        ASSERT_TRUE(instance.startProcessing());
+        GuardedStereo buffers;
+        ClapEventList events;
+        addRunEvents(events, soundingRun());
+        ClapBlock block(buffers.left.data(), buffers.right.data(), row.frames, events.inputs());
+        EXPECT_EQ(instance.process(block.record()), row.status)
+            << row.frames << " frames after announcing " << row.maxFrames;
+        EXPECT_EQ(buffers.untouched(), row.status == CLAP_PROCESS_ERROR) << row.frames;
+    }
+}
+
+// A note at frame 3, then more note-offs of a silent key at frame 200 than one call of the
+// instrument takes (255), so that a part of the block has been rendered, the note sounding, when
+// the plug-in reads the last event.
+std::vector<TimedEvent> crowdedTimeline()
+{
+    std::vector<TimedEvent> timeline = {noteOn(3, 69)};
+    timeline.insert(timeline.end(), 256, noteOff(200, 0));
+    return timeline;
+}
+
+// An input list of crowdedTimeline() that makes a call on the instance reading it when the
+// plug-in asks for the last event: a host that breaks the threading rules from inside the block,
+// which is what a call from another thread at that moment would do, made deterministic.
+class IntrudingEvents
+{
+public:
+    IntrudingEvents(const clap_plugin* plugin, std::function<void(const clap_plugin*)> intrusion)
+        : plugin(plugin), intrusion(std::move(intrusion))
+    {
+        for (const TimedEvent& event : crowdedTimeline())
+            events.push_back(clapMidi(static_cast<std::uint32_t>(event.frame), event.bytes[0],
+                                      event.bytes[1], event.bytes[2]));
+        list = {this, size, get};
+    }
+
+    const clap_input_events* inputs() const { return &list; }
+
+private:
+    static std::uint32_t size(const clap_input_events* list)
+    {
+        return static_cast<std::uint32_t>(static_cast<IntrudingEvents*>(list->ctx)->events.size());
+    }
+
+    static const clap_event_header* get(const clap_input_events* list, std::uint32_t index)
+    {
+        auto* self = static_cast<IntrudingEvents*>(list->ctx);
+        if (index >= self->events.size())
+            return nullptr;
+        if (index + 1 == self->events.size() && !self->intruded)
+        {
+            self->intruded = true;
+            self->intrusion(self->plugin);
+        }
+        return &self->events[index].header;
+    }
+
+    const clap_plugin* plugin;
+    std::function<void(const clap_plugin*)> intrusion;
+    bool intruded = false;
+    std::vector<clap_event_midi> events;
+    clap_input_events list;
+};
+
+struct Intrusion
+{
+    std::string name;
+    std::function<void(const clap_plugin*)> call;
+};
+
+void PrintTo(const Intrusion& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::vector<Intrusion> intrusions()
+{
+    return {
+        {"Reset", [](const clap_plugin* plugin) { plugin->reset(plugin); }},
+        {"Deactivate", [](const clap_plugin* plugin) { plugin->deactivate(plugin); }},
+        {"DeactivateActivate",
+         [](const clap_plugin* plugin)
+         {
+             plugin->deactivate(plugin);
+             EXPECT_FALSE(plugin->activate(plugin, 48000.0, 1, 8));
+         }},
+        {"Process",
+         [](const clap_plugin* plugin)
+         {
+             GuardedStereo other;
+             ClapBlock block(other.left.data(), other.right.data(), kFrames, nullptr);
+             EXPECT_EQ(plugin->process(plugin, &block.record()), CLAP_PROCESS_ERROR);
+             EXPECT_TRUE(other.untouched());
+         }},
+    };
+}
+
+class ClapIntrusion : public testing::TestWithParam<Intrusion>
+{
+};
+
+// The call is refused or ignored: the block renders in full as if it had not come, and the
+// instance stays active as it was.
+TEST_P(ClapIntrusion, DuringProcessChangesNothing)
+{
+    ProcessingClapInstance started;
+    GuardedStereo buffers;
+    IntrudingEvents events(started.instance.plugin(), GetParam().call);
+    ClapBlock block(buffers.left.data(), buffers.right.data(), kFrames, events.inputs());
+    ASSERT_EQ(started.instance.process(block.record()), CLAP_PROCESS_CONTINUE);
+    GuardedStereo next;
+    ClapBlock nextBlock(next.left.data(), next.right.data(), kFrames, nullptr);
+    ASSERT_EQ(started.instance.process(nextBlock.record()), CLAP_PROCESS_CONTINUE);
+
+    const RenderResult expected = moduleRender(crowdedTimeline(), 2 * kFrames);
+    std::vector<float> left(buffers.left.begin(), buffers.left.end());
+    left.insert(left.end(), next.left.begin(), next.left.end());
+    std::vector<float> right(buffers.right.begin(), buffers.right.end());
+    right.insert(right.end(), next.right.begin(), next.right.end());
+    EXPECT_TRUE(sameBits(left, expected.left));
+    EXPECT_TRUE(sameBits(right, expected.right));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ClapIntrusion, testing::ValuesIn(intrusions()), RowName());
 
 TEST(ClapOutOfOrder, NullProcessRecordIsAnError)
 {
@@ -232,7 +378,7 @@ std::vector<Restart> restarts()
          [](ClapInstance& instance)
          {
              instance.deactivate();
-             EXPECT_TRUE(instance.activate(96000.0, 64, 64));
+             EXPECT_TRUE(instance.activate(96000.0, 64, 512));
              EXPECT_TRUE(instance.startProcessing());
          }},
     };

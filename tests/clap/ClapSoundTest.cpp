@@ -167,7 +167,7 @@ TEST_P(ClapSound, SameBitsAsTheVstModuleWithinTheHostsBuffers)
     const RenderResult expected = moduleRender(script.timeline, totalFrames(script.runs));
     for (GuardedEdge edge : {GuardedEdge::start, GuardedEdge::end})
     {
-        ProcessingClapInstance started;
+        ProcessingClapInstance started(44100.0, longestRun(script.runs));
         const RenderResult actual = renderClapRuns(started.instance, script.runs, edge);
         const char* edgeName = edge == GuardedEdge::start ? "start" : "end";
         EXPECT_EQ(actual.blocks, static_cast<std::int64_t>(script.runs.size()))

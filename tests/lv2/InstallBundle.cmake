@@ -4,6 +4,7 @@
 #
 #   cmake -DBUILD_DIR=<build folder> -DHOME=<a fresh home folder> -DLV2INFO=<lv2info> -DURI=<uri>
 #         -P InstallBundle.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../support/FileUri.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/InstallForOneUser.cmake)
 install_for_one_user(${BUILD_DIR} ${HOME})
 set(bundle ${HOME}/.local/lib/lv2/Quelbor.lv2)
@@ -16,7 +17,12 @@ file(MAKE_DIRECTORY ${HOME}/.lv2)
 file(CREATE_LINK ${bundle} ${HOME}/.lv2/Quelbor.lv2 SYMBOLIC)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LV2_PATH HOME=${HOME} ${LV2INFO} ${URI}
     OUTPUT_VARIABLE info RESULT_VARIABLE failed)
-if(failed OR NOT info MATCHES "Bundle: +file://${HOME}/.lv2/Quelbor.lv2/\n")
+# lv2info prints the bundle's URI percent-encoded: it is compared as the path it names.
+set(bundle_path "")
+if(NOT failed AND info MATCHES "Bundle: +(file://[^\n]*)\n")
+    path_of_file_uri("${CMAKE_MATCH_1}" bundle_path)
+endif()
+if(NOT bundle_path STREQUAL "${HOME}/.lv2/Quelbor.lv2/")
     message(FATAL_ERROR "lv2info did not find the bundle installed for one user:\n${info}")
 endif()
 file(REMOVE_RECURSE ${HOME})

@@ -8,9 +8,9 @@
 # a home folder and plug-in folders in the work folder. On its own audio driver MusE's MIDI thread
 # wants a timer, the RTC (/dev/rtc) or the ALSA timer (/dev/snd/timer), which this machine may
 # lack; on JACK (-j) it opens neither and plays without one, so no stand-in is needed, and MusE
-# saying "Failed to start timer!" fails the test. MusE and the preloaded crash reporter are given
-# paths without spaces, through links in a temporary folder. Every process the script starts is
-# ended by its id when the script ends, however it ends.
+# saying "Failed to start timer!" fails the test. MusE sees the work folder through a plain path
+# (support/plain_path.sh), as does LD_PRELOAD, for which the crash reporter is copied there.
+# Every process the script starts is ended by its id when the script ends, however it ends.
 #
 # What is retried. MusE is run again, at most 3 more times for each plug-in, when it crashes (a
 # signal, with no frame of its crash backtrace in Quelbor.so) before the recording is complete
@@ -44,6 +44,8 @@ source "$here/../support/host_crash.sh"
 source "$here/../support/host_processes.sh"
 # shellcheck source=tests/support/host_jack.sh
 source "$here/../support/host_jack.sh"
+# shellcheck source=tests/support/plain_path.sh
+source "$here/../support/plain_path.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -62,20 +64,21 @@ done
     fail "QUELBOR_CRASH_BACKTRACE names no crash reporter: '${QUELBOR_CRASH_BACKTRACE:-}'"
 
 rm -rf "$work"
+mkdir -p "$work"
+use_jack_server_of "$work" muse
+work=$(plain_link "$work")
+trap 'remove_plain_link "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp" "$work/plugins"
 mkdir -m 700 "$work/runtime"
-links=$(mktemp -d)
-ln -s "$work" "$links/work"
-ln -s "$QUELBOR_CRASH_BACKTRACE" "$links/crash_backtrace.so"
-short=$links/work
-export HOME=$short/home TMPDIR=$short/tmp XDG_RUNTIME_DIR=$short/runtime
+cp "$QUELBOR_CRASH_BACKTRACE" "$work/"
+preloaded=$work/$(basename "$QUELBOR_CRASH_BACKTRACE")
+export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-use_jack_server_of "$work" muse
 
 # The processes of one run (support/host_jack.sh's end_run), then the X server (x_server_pid),
 # which all runs share.
 trap 'end_run; end_process "$x_server_pid" "$closing_steps" || true
-    rm -rf "$links"
+    remove_plain_link "$work"
     echo "== MusE runs retried after a crash of its own: $host_crashes_retried"' EXIT
 trap 'exit 1' INT TERM
 
@@ -114,7 +117,7 @@ play_and_record_once() {
     echo "== Play and record, $format: $(basename "$muse")"
     start_jack_server
     rm -f "$recording"
-    env LD_PRELOAD="$links/crash_backtrace.so" "${plugin_path[@]}" \
+    env LD_PRELOAD="$preloaded" "${plugin_path[@]}" \
         stdbuf -oL "$muse" -j -J "$song" >"$muse_log" 2>&1 &
     host_pid=$!
     if ! wait_for "$host_pid" "$start_timeout_steps" "MusE to open the song" song_open ||
@@ -132,25 +135,25 @@ play_and_record_once() {
 # format's environment path and which holds nothing else, so no installed copy is found.
 test_format() {
     local format=$1 plugin=$2 folder copy
-    folder=$short/plugins/$format
+    folder=$work/plugins/$format
     mkdir -p "$folder"
     cp -r "$plugin" "$folder/"
     copy=$folder/$(basename "$plugin")
-    song=$short/$format/quelbor.med
-    recording=$short/$format/recording.wav
-    capture_log=$short/$format/jack_capture.log
-    muse_log=$short/$format/muse.log
-    mkdir -p "$short/$format"
+    song=$work/$format/quelbor.med
+    recording=$work/$format/recording.wav
+    capture_log=$work/$format/jack_capture.log
+    muse_log=$work/$format/muse.log
+    mkdir -p "$work/$format"
     case "$format" in
     VST2)
         plugin_path=(LXVST_PATH="$folder")
-        "$write_song" "$notes" "$song" "$short/$format/notes.lua" VST2
+        "$write_song" "$notes" "$song" "$work/$format/notes.lua" VST2
         ;;
     LV2)
         # LV2's core description names the plug-in classes, Instrument among them.
         ln -s "$lv2_core" "$folder/core.lv2"
         plugin_path=(LV2_PATH="$folder")
-        "$write_song" "$notes" "$song" "$short/$format/notes.lua" LV2 \
+        "$write_song" "$notes" "$song" "$work/$format/notes.lua" LV2 \
             "$(sed -n 's/^<\(.*\)>$/\1/p' "$copy/manifest.ttl")"
         ;;
     *) fail "unknown plug-in format '$format'" ;;
@@ -158,7 +161,7 @@ test_format() {
     retry_host_crashes MusE "$crash_retries" "before the recording was complete" "$muse_log" \
         play_and_record_once "$format"
     echo "== Check the recording of the $format plug-in"
-    "$checker" "$short/$format/notes.lua" "$recording" "$block"
+    "$checker" "$work/$format/notes.lua" "$recording" "$block"
 }
 
 write_configuration

@@ -49,6 +49,8 @@ source "$here/../support/host_crash.sh"
 source "$here/../support/host_processes.sh"
 # shellcheck source=tests/support/host_jack.sh
 source "$here/../support/host_jack.sh"
+# shellcheck source=tests/support/plain_path.sh
+source "$here/../support/plain_path.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -72,14 +74,23 @@ fi
     fail "QUELBOR_CRASH_BACKTRACE names no crash reporter: '${QUELBOR_CRASH_BACKTRACE:-}'"
 
 rm -rf "$work"
+mkdir -p "$work"
+use_jack_server_of "$work" qtractor
+# Qtractor sees the work folder through a plain path (plain_path.sh), as do its session file and
+# LD_PRELOAD, which take paths as they are: the preloaded libraries are copied there.
+work=$(plain_link "$work")
+trap 'remove_plain_link "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp" "$work/plugins"
 mkdir -m 700 "$work/runtime"
+cp "$stand_in" "$QUELBOR_CRASH_BACKTRACE" "$work/"
+preloaded=$work/$(basename "$stand_in"):$work/$(basename "$QUELBOR_CRASH_BACKTRACE")
 export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-use_jack_server_of "$work" qtractor
+
 # The processes of one run (support/host_jack.sh's end_run), then the X server (x_server_pid),
 # which all runs share.
 trap 'end_run; end_process "$x_server_pid" "$closing_steps" || true
+    remove_plain_link "$work"
     echo "== Qtractor runs retried after a crash of its own: $host_crashes_retried"' EXIT
 trap 'exit 1' INT TERM
 
@@ -236,7 +247,7 @@ play_and_record_once() {
     echo "== Play and record, $format: $(basename "$qtractor")"
     start_jack_server
     rm -f "$work/messages.log" "$recording"
-    env LD_PRELOAD="$stand_in:$QUELBOR_CRASH_BACKTRACE" "${plugin_path[@]}" \
+    env LD_PRELOAD="$preloaded" "${plugin_path[@]}" \
         "$qtractor" "$session" >"$log" 2>&1 &
     host_pid=$!
     if ! wait_for "$host_pid" "$start_timeout_steps" "Qtractor to open the session" \

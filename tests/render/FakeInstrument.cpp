@@ -1,7 +1,7 @@
 // Small sine instruments for the block-size comparison, one library per FAKE_INSTRUMENT_*
-// definition. Every sounding key adds a cosine of its pitch, so that a note is heard from its
-// first frame. Without a fault (FAKE_INSTRUMENT_EXACT) every event is applied at its own frame
-// and the samples are the same whatever the block size; each other definition adds one fault:
+// definition, each playing the keys of FakeKeys.h. Without a fault (FAKE_INSTRUMENT_EXACT) every
+// event is applied at its own frame and the samples are the same whatever the block size; each
+// other definition adds one fault:
 // - FAKE_INSTRUMENT_EVENTS_AT_BLOCK_START applies every event of a block before its first frame;
 // - FAKE_INSTRUMENT_SIXTEEN_EVENTS keeps the first 16 events of an effProcessEvents call and
 //   loses the rest;
@@ -20,11 +20,15 @@
 //   event on a chunk's first frame waits a whole chunk;
 // - FAKE_INSTRUMENT_DECLARED_DELAY and FAKE_INSTRUMENT_UNDECLARED_DELAY put out their sound 100
 //   frames late, the first declaring it as its initial delay;
+// - FAKE_INSTRUMENT_ABORTS_ON_ONE_NOTE fails an assertion when a note-on is due at frame 8229 of
+//   the render, one of the timing probe's frames, and plays every other note on its frame;
 // - FAKE_INSTRUMENT_SILENT puts out silence, as a sample player with no sample loaded does;
 // - FAKE_INSTRUMENT_FLOOR puts out a constant -130 dBFS whatever it is sent, as a sample player
 //   with no sample loaded and a noise floor of its own does;
 // - FAKE_INSTRUMENT_NOISE adds a noise seeded from its process id, which differs from one
 //   render to the next;
+// - FAKE_INSTRUMENT_NEEDS_A_DISPLAY aborts as it is loaded when it finds no display and no
+//   platform to draw on instead, as a plug-in built on Qt does;
 // - FAKE_INSTRUMENT_EFFECT declares itself an effect: neither the synth flag nor the synth
 //   category;
 // - FAKE_INSTRUMENT_HANGS never returns from its first processReplacing;
@@ -32,9 +36,13 @@
 //   writes its process id to the file FAKE_INSTRUMENT_PID_FILE names;
 // - FAKE_INSTRUMENT_PRINTS_WITHOUT_END writes 64 KiB to stdout every block;
 // - FAKE_INSTRUMENT_MANY_OUTPUTS declares 98 outputs, each carrying the sound.
+// And instruments whose sound a preset sets, its level scaling every sample (1 until set):
+// - FAKE_INSTRUMENT_LEVEL_PARAMETERS has two programs of one parameter each, the level;
+// - FAKE_INSTRUMENT_LEVEL_CHUNK takes chunks: a program's or a bank's, four bytes that hold the
+//   level as a float in the machine's byte order.
+#include "FakeKeys.h"
 #include "FakeRecord.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,11 +50,9 @@
 
 namespace
 {
-constexpr int kKeys = 128;
 constexpr int kMostEvents = 512;
-constexpr double kLevel = 1.0 / 16.0;
-constexpr double kTwoPi = 6.283185307179586;
 [[maybe_unused]] constexpr long long kGrid = 32;
+[[maybe_unused]] constexpr long long kAbortingFrame = 8229;
 [[maybe_unused]] constexpr long long kPhase = 5;
 [[maybe_unused]] constexpr float kFloor = 3.1622777e-7f; // -130 dBFS
 [[maybe_unused]] unsigned noiseState = 0;
@@ -66,9 +72,15 @@ struct Change
 };
 
 AEffect record;
-bool sounding[kKeys];
-long long framesSounded[kKeys];
+fake::Keys keys;
 Change pending[kMostEvents];
+#if defined(FAKE_INSTRUMENT_LEVEL_PARAMETERS)
+constexpr int kPrograms = 2;
+#else
+constexpr int kPrograms = 1;
+#endif
+float levels[kPrograms];
+int program = 0;
 int pendingCount = 0;
 long long framesRendered = 0;
 [[maybe_unused]] float delayLine[kDelay];
@@ -78,37 +90,28 @@ void apply(const Change& change)
     const unsigned char kind = change.status & 0xF0;
     const bool on = kind == 0x90 && change.velocity > 0;
     if (kind == 0x90 || kind == 0x80)
+        keys.press(change.key, on);
+}
+
+void checkNote([[maybe_unused]] const Change& change, [[maybe_unused]] long long absolute)
+{
+#if defined(FAKE_INSTRUMENT_ABORTS_ON_ONE_NOTE)
+    if ((change.status & 0xF0) == 0x90 && absolute == kAbortingFrame)
     {
-        sounding[change.key] = on;
-        framesSounded[change.key] = 0;
+        std::fprintf(stderr, "fake: apply: Assertion `absolute != 8229' failed.\n");
+        std::abort();
     }
+#endif
 }
 
 double blockGain()
 {
 #if defined(FAKE_INSTRUMENT_PER_BLOCK_GAIN)
-    int keys = 0;
-    for (const bool key : sounding)
-        keys += key ? 1 : 0;
-    return 1.0 / (keys > 1 ? keys : 1);
+    const int sounding = keys.soundingCount();
+    return 1.0 / (sounding > 1 ? sounding : 1);
 #else
     return 1.0;
 #endif
-}
-
-double nextSample()
-{
-    double sum = 0.0;
-    for (int key = 0; key < kKeys; ++key)
-    {
-        if (!sounding[key])
-            continue;
-        const double pitch = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-        sum +=
-            kLevel * std::cos(kTwoPi * pitch * static_cast<double>(framesSounded[key]) / 44100.0);
-        ++framesSounded[key];
-    }
-    return sum;
 }
 
 void receive(const VstEvents& events)
@@ -148,6 +151,17 @@ void receive(const VstEvents& events)
         }
 }
 
+[[maybe_unused]] void setParameter(AEffect*, VstInt32 index, float value)
+{
+    if (index == 0)
+        levels[program] = value;
+}
+
+[[maybe_unused]] float getParameter(AEffect*, VstInt32 index)
+{
+    return index == 0 ? levels[program] : 0.0f;
+}
+
 VstIntPtr dispatcher(AEffect*, VstInt32 opcode, VstInt32, [[maybe_unused]] VstIntPtr value,
                      void* ptr, float)
 {
@@ -158,6 +172,14 @@ VstIntPtr dispatcher(AEffect*, VstInt32 opcode, VstInt32, [[maybe_unused]] VstIn
 #endif
     if (opcode == effProcessEvents)
         receive(*static_cast<VstEvents*>(ptr));
+    if (opcode == effSetProgram && value >= 0 && value < kPrograms)
+        program = static_cast<int>(value);
+    if (opcode == effGetProgram)
+        return program;
+#if defined(FAKE_INSTRUMENT_LEVEL_CHUNK)
+    if (opcode == effSetChunk && value == sizeof(float))
+        std::memcpy(&levels[program], ptr, sizeof(float));
+#endif
 #if defined(FAKE_INSTRUMENT_FORKS)
     if (opcode == effOpen)
         startAProcessThatStays();
@@ -248,8 +270,12 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
     {
         const long long absolute = framesRendered + frame;
         while (next < pendingCount && dueAt(pending[next], frame, absolute))
+        {
+            checkNote(pending[next], absolute);
             apply(pending[next++]);
-        const float sample = output(static_cast<float>(gain * nextSample()), absolute);
+        }
+        const float sample =
+            levels[program] * output(static_cast<float>(gain * keys.next()), absolute);
         for (int channel = 0; channel < kOutputs; ++channel)
             outputs[channel][frame] = sample;
     }
@@ -261,14 +287,32 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
 
 FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
 {
-    for (int key = 0; key < kKeys; ++key)
-        sounding[key] = false;
+#if defined(FAKE_INSTRUMENT_NEEDS_A_DISPLAY)
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        (platform == nullptr || std::strcmp(platform, "offscreen") != 0))
+    {
+        std::fprintf(stderr, "fake: could not connect to display\n");
+        std::abort();
+    }
+#endif
+    keys.releaseAll();
     pendingCount = 0;
+    for (float& level : levels)
+        level = 1.0f;
 #if defined(FAKE_INSTRUMENT_NOISE)
     noiseState = static_cast<unsigned>(getpid());
 #endif
     record = fake::instrumentRecord(dispatcher, processReplacing, fourCharCode('F', 'k', 'I', 'n'),
                                     kOutputs);
+    record.numPrograms = kPrograms;
+#if defined(FAKE_INSTRUMENT_LEVEL_PARAMETERS)
+    record.numParams = 1;
+    record.setParameter = setParameter;
+    record.getParameter = getParameter;
+#elif defined(FAKE_INSTRUMENT_LEVEL_CHUNK)
+    record.flags |= effFlagsProgramChunks;
+#endif
 #if defined(FAKE_INSTRUMENT_DECLARED_DELAY)
     record.initialDelay = kDelay;
 #endif

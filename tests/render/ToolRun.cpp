@@ -190,12 +190,35 @@ ToolResult runToolInShell(const std::string& setup, const std::vector<std::strin
     return runProgram("sh", shellArguments, folder);
 }
 
+std::string copyOfTheTool(const TempFolder& folder)
+{
+    // Readable and runnable by anyone, whatever the umask the build was made with.
+    constexpr auto kEveryoneMayRun =
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+        std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+        std::filesystem::perms::others_exec;
+    const std::filesystem::path tool(QUELBOR_RENDER_PATH);
+    const std::filesystem::path bin = folder.path("bin");
+    std::filesystem::create_directory(bin);
+    std::filesystem::copy_file(tool, bin / "quelbor-render");
+    std::filesystem::copy_file(tool.parent_path() / "Quelbor.so", bin / "Quelbor.so");
+    for (const auto& path : {bin, bin / "quelbor-render", bin / "Quelbor.so"})
+        std::filesystem::permissions(path, kEveryoneMayRun);
+    return (bin / "quelbor-render").string();
+}
+
 ToolResult runToolAs(uid_t user, const std::vector<std::string>& arguments,
                      const TempFolder& folder)
 {
+    // The build may lie in a folder the user may not enter, as a clone in root's home does: the
+    // user runs copies in a folder of their own that anyone may enter.
+    const TempFolder programs;
+    std::filesystem::permissions(programs.path(""), std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_exec |
+                                                        std::filesystem::perms::others_exec);
     const std::string id = std::to_string(user);
     std::vector<std::string> setprivArguments{"--reuid=" + id, "--regid=" + id, "--clear-groups",
-                                              QUELBOR_RENDER_PATH};
+                                              copyOfTheTool(programs)};
     setprivArguments.insert(setprivArguments.end(), arguments.begin(), arguments.end());
     return runProgram("setpriv", setprivArguments, folder);
 }

@@ -97,8 +97,12 @@ ToolResult runProgram(const std::string& program, const std::vector<std::string>
 ToolResult runToolInShell(const std::string& setup, const std::vector<std::string>& arguments,
                           const std::string& redirections, const TempFolder& folder);
 
-// The tool run by another user and group (`user` for both, with no other groups); this test
-// must run as root.
+// A copy of the tool beside a copy of Quelbor.so, its default plug-in, in the folder's bin, all
+// readable and runnable by anyone; the copy's path.
+std::string copyOfTheTool(const TempFolder& folder);
+
+// The tool run by another user and group (`user` for both, with no other groups), from a copy
+// in a folder that user may enter; this test must run as root.
 ToolResult runToolAs(uid_t user, const std::vector<std::string>& arguments,
                      const TempFolder& folder);
 

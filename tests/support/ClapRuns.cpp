@@ -84,10 +84,18 @@ void addRunEvents(ClapEventList& list, const ClapRun& run)
     }
 }
 
-ProcessingClapInstance::ProcessingClapInstance(double sampleRate)
+std::uint32_t longestRun(const std::vector<ClapRun>& runs)
+{
+    std::uint32_t longest = 1;
+    for (const ClapRun& run : runs)
+        longest = std::max(longest, run.frames);
+    return longest;
+}
+
+ProcessingClapInstance::ProcessingClapInstance(double sampleRate, std::uint32_t maxFrames)
     : host(kTestHostName), instance(builtClapLibrary(), host, QUELBOR_CLAP_ID)
 {
-    if (!instance.activate(sampleRate) || !instance.startProcessing())
+    if (!instance.activate(sampleRate, 1, maxFrames) || !instance.startProcessing())
         throw std::runtime_error("the CLAP instance would not start");
 }
 

@@ -61,10 +61,14 @@ std::vector<ClapRun> clapRunsOf(const std::vector<ScriptBlock>& blocks, ClapDial
 // Fills `list` with a run's events, system-exclusive ones pointing at their run's dumps.
 void addRunEvents(ClapEventList& list, const ClapRun& run);
 
-// An instance of the built plug-in, activated at `sampleRate` and processing.
+// The longest of `runs`, at least 1: the block maximum to activate an instance for them with.
+std::uint32_t longestRun(const std::vector<ClapRun>& runs);
+
+// An instance of the built plug-in, activated at `sampleRate` for blocks of up to `maxFrames`
+// frames and processing.
 struct ProcessingClapInstance
 {
-    explicit ProcessingClapInstance(double sampleRate = 44100.0);
+    explicit ProcessingClapInstance(double sampleRate = 44100.0, std::uint32_t maxFrames = 4096);
 
     ClapHost host;
     ClapInstance instance;

@@ -3,6 +3,7 @@
 // defined result, never a crash or a write outside the host's buffers, for every call a host
 // should not make.
 #include "tests/support/GuardedBuffer.h"
+#include "tests/support/SameBits.h"
 #include "tests/support/TableRows.h"
 #include "tests/vst3/Vst3Fixture.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vst3;
@@ -142,8 +144,66 @@ TEST(Vst3Processor, Takes32BitSamplesAndHasNoLatencyTailOrContext)
     EXPECT_EQ(plugin.component()->setIoMode(0), kResultOk);
     RoutingInfo in{}, out{};
     EXPECT_EQ(plugin.component()->getRoutingInfo(in, out), kResultFalse);
-    EXPECT_EQ(plugin.component()->setState(nullptr), kResultOk);
-    EXPECT_EQ(plugin.component()->getState(nullptr), kResultOk);
+}
+
+// A stream that holds nothing and counts what is asked of it.
+class CountingStream final : public HostObject<IBStream>
+{
+public:
+    tresult read(void*, int32, int32* numBytesRead) override
+    {
+        ++calls;
+        if (numBytesRead != nullptr)
+            *numBytesRead = 0;
+        return kResultFalse;
+    }
+    tresult write(void*, int32, int32* numBytesWritten) override
+    {
+        ++calls;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = 0;
+        return kResultFalse;
+    }
+    tresult seek(int64, int32, int64* result) override
+    {
+        ++calls;
+        if (result != nullptr)
+            *result = 0;
+        return kResultOk;
+    }
+    tresult tell(int64* pos) override
+    {
+        ++calls;
+        if (pos != nullptr)
+            *pos = 0;
+        return kResultOk;
+    }
+
+    int calls = 0;
+};
+
+// There is no state: a stream is left as it is, and no stream at all is an invalid argument, for
+// the component's and the controller's calls alike.
+TEST(Vst3State, NothingIsReadOrWrittenAndNullStreamsAreInvalid)
+{
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    Vst3Plugin plugin(module, kTestHostName);
+    const std::vector<std::pair<const char*, std::function<tresult(IBStream*)>>> calls = {
+        {"component setState", [&](IBStream* s) { return plugin.component()->setState(s); }},
+        {"component getState", [&](IBStream* s) { return plugin.component()->getState(s); }},
+        {"controller setComponentState",
+         [&](IBStream* s) { return plugin.controller()->setComponentState(s); }},
+        {"controller setState", [&](IBStream* s) { return plugin.controller()->setState(s); }},
+        {"controller getState", [&](IBStream* s) { return plugin.controller()->getState(s); }},
+    };
+    for (const auto& [name, call] : calls)
+    {
+        CountingStream stream;
+        EXPECT_EQ(call(&stream), kResultOk) << name;
+        EXPECT_EQ(stream.calls, 0) << name;
+        EXPECT_EQ(stream.references(), 1u) << name;
+        EXPECT_EQ(call(nullptr), kInvalidArgument) << name;
+    }
 }
 
 TEST(Vst3Controller, HasNoParametersAndNoEditor)
@@ -162,9 +222,6 @@ TEST(Vst3Controller, HasNoParametersAndNoEditor)
     EXPECT_EQ(controller->plainParamToNormalized(0, 0.75), 0.75);
     EXPECT_EQ(controller->getParamNormalized(0), 0.0);
     EXPECT_EQ(controller->setParamNormalized(0, 0.5), kResultFalse);
-    EXPECT_EQ(controller->setComponentState(nullptr), kResultOk);
-    EXPECT_EQ(controller->setState(nullptr), kResultOk);
-    EXPECT_EQ(controller->getState(nullptr), kResultOk);
     EXPECT_EQ(controller->createView(nullptr), nullptr);
     EXPECT_EQ(controller->createView("editor"), nullptr);
 }
@@ -279,6 +336,19 @@ void PrintTo(const MisuseCase& row, std::ostream* out)
 tresult process(Vst3Plugin& plugin, ProcessCall& call)
 {
     return plugin.processor()->process(call.data);
+}
+
+// A setupProcessing of 32-bit samples at `rate` for blocks of up to `maxBlock` frames, made
+// while inactive.
+MisuseCase setupCase(std::string name, double rate, int32 maxBlock, tresult result)
+{
+    return {std::move(name), false,
+            [rate, maxBlock](Vst3Plugin& plugin, ProcessCall&)
+            {
+                ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
+                return plugin.processor()->setupProcessing(setup);
+            },
+            result, false};
 }
 
 std::vector<MisuseCase> misuseCases()
@@ -399,6 +469,29 @@ std::vector<MisuseCase> misuseCases()
              return plugin.processor()->setupProcessing(setup);
          },
          kInvalidArgument, false},
+        setupCase("SetupProcessingAtANegativeRate", -1.0, kFrames, kInvalidArgument),
+        setupCase("SetupProcessingAtAnInfiniteRate", std::numeric_limits<double>::infinity(),
+                  kFrames, kInvalidArgument),
+        setupCase("SetupProcessingAtARateNoFloatHolds", 1e300, kFrames, kInvalidArgument),
+        setupCase("SetupProcessingForBlocksOfNoFrames", 48000.0, 0, kInvalidArgument),
+        setupCase("SetupProcessingForANegativeBlockMaximum", 48000.0, -1, kInvalidArgument),
+        setupCase("SetupProcessingForBlocksOfOneFrame", 48000.0, 1, kResultOk),
+        {"ProcessALongerBlockThanSetUp", false,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             plugin.start(44100.0, kFrames - 1);
+             return process(plugin, call);
+         },
+         kInvalidArgument, false},
+        {"ProcessAfterTerminate", true,
+         [](Vst3Plugin& plugin, ProcessCall& call)
+         {
+             // The component's terminate and the controller's: one object, initialized twice.
+             EXPECT_EQ(plugin.component()->terminate(), kResultOk);
+             EXPECT_EQ(plugin.controller()->terminate(), kResultOk);
+             return process(plugin, call);
+         },
+         kNotInitialized, false},
         {"SetProcessingBeforeSetActive", false,
          [](Vst3Plugin& plugin, ProcessCall&) { return plugin.processor()->setProcessing(1); },
          kNotInitialized, false},
@@ -443,4 +536,122 @@ TEST_P(Vst3Misuse, GetsADefinedResultWithinTheHostsBuffers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, Vst3Misuse, testing::ValuesIn(misuseCases()), RowName());
+
+// An event list that makes a call on the instance reading it when the plug-in first asks for its
+// count: a host that breaks the threading rules from inside the block, which is what a call from
+// another thread at that moment would do, made deterministic. It lists ProcessCall's one note.
+class IntrudingEvents final : public HostObject<IEventList>
+{
+public:
+    IntrudingEvents(Vst3Plugin& plugin, std::function<void(Vst3Plugin&)> intrusion)
+        : plugin(plugin), intrusion(std::move(intrusion))
+    {
+    }
+
+    int32 getEventCount() override
+    {
+        if (!intruded)
+        {
+            intruded = true;
+            intrusion(plugin);
+        }
+        return 1;
+    }
+    tresult getEvent(int32 index, Event& e) override
+    {
+        ProcessCall reference(nullptr, nullptr);
+        return reference.events.getEvent(index, e);
+    }
+    tresult addEvent(Event&) override { return kResultFalse; }
+
+private:
+    Vst3Plugin& plugin;
+    std::function<void(Vst3Plugin&)> intrusion;
+    bool intruded = false;
+};
+
+struct Intrusion
+{
+    std::string name;
+    std::function<void(Vst3Plugin&)> call;
+};
+
+void PrintTo(const Intrusion& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::vector<Intrusion> intrusions()
+{
+    return {
+        {"SetActiveOff",
+         [](Vst3Plugin& plugin) { EXPECT_EQ(plugin.component()->setActive(0), kResultFalse); }},
+        {"SetActiveOffAndOn",
+         [](Vst3Plugin& plugin)
+         {
+             EXPECT_EQ(plugin.component()->setActive(0), kResultFalse);
+             EXPECT_EQ(plugin.component()->setActive(1), kResultFalse);
+         }},
+        {"SetupProcessing",
+         [](Vst3Plugin& plugin)
+         {
+             ProcessSetup setup{kRealtime, kSample32, 8, 96000.0};
+             EXPECT_EQ(plugin.processor()->setupProcessing(setup), kResultFalse);
+         }},
+        {"TerminateBoth",
+         [](Vst3Plugin& plugin)
+         {
+             EXPECT_EQ(plugin.component()->terminate(), kResultFalse);
+             EXPECT_EQ(plugin.controller()->terminate(), kResultFalse);
+         }},
+        {"Process",
+         [](Vst3Plugin& plugin)
+         {
+             GuardedBuffer<float> left(kFrames, GuardedEdge::end);
+             GuardedBuffer<float> right(kFrames, GuardedEdge::end);
+             std::fill(left.begin(), left.end(), 0.5f);
+             std::fill(right.begin(), right.end(), 0.5f);
+             ProcessCall inner(left.data(), right.data());
+             EXPECT_EQ(process(plugin, inner), kResultFalse);
+             EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float s) { return s == 0.5f; }));
+         }},
+    };
+}
+
+class Vst3Intrusion : public testing::TestWithParam<Intrusion>
+{
+};
+
+// Two blocks, a note in the first, played by an instance that a call intrudes on and by one left
+// alone: the call is refused, and both blocks come out the same from both, every frame written.
+TEST_P(Vst3Intrusion, DuringProcessChangesNothing)
+{
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    std::vector<float> heard[2];
+    for (bool intrude : {true, false})
+    {
+        Vst3Plugin plugin(module, kTestHostName);
+        plugin.start(44100.0, kFrames);
+        IntrudingEvents intruding(plugin, GetParam().call);
+        for (int block = 0; block < 2; ++block)
+        {
+            std::vector<float> left(kFrames, std::numeric_limits<float>::quiet_NaN());
+            std::vector<float> right(left);
+            ProcessCall call(left.data(), right.data());
+            if (block == 1)
+                call.data.inputEvents = nullptr;
+            else if (intrude)
+                call.data.inputEvents = &intruding;
+            EXPECT_EQ(process(plugin, call), kResultOk) << "block " << block;
+            heard[intrude].insert(heard[intrude].end(), left.begin(), left.end());
+            heard[intrude].insert(heard[intrude].end(), right.begin(), right.end());
+        }
+        EXPECT_EQ(plugin.close(), 0u);
+    }
+    EXPECT_TRUE(
+        std::none_of(heard[0].begin(), heard[0].end(), [](float s) { return std::isnan(s); }));
+    EXPECT_TRUE(sameBits(heard[1], heard[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, Vst3Intrusion, testing::ValuesIn(intrusions()), RowName());
 } // namespace

@@ -13,12 +13,15 @@ namespace
 enum OptionCode
 {
     kPlugin = 256,
+    kPreset,
     kRate,
     kBlock,
     kTail,
     kFormat,
     kCompareBlocks,
     kCheckTiming,
+    kWriteProbe,
+    kCheckHost,
     kTimeout,
     kJobs,
     kInfo,
@@ -31,12 +34,15 @@ enum OptionCode
 
 const option kOptions[] = {
     {"plugin", required_argument, nullptr, kPlugin},
+    {"preset", required_argument, nullptr, kPreset},
     {"rate", required_argument, nullptr, kRate},
     {"block", required_argument, nullptr, kBlock},
     {"tail", required_argument, nullptr, kTail},
     {"format", required_argument, nullptr, kFormat},
     {"compare-blocks", required_argument, nullptr, kCompareBlocks},
     {"check-timing", no_argument, nullptr, kCheckTiming},
+    {"write-probe", no_argument, nullptr, kWriteProbe},
+    {"check-host", no_argument, nullptr, kCheckHost},
     {"timeout", required_argument, nullptr, kTimeout},
     {"jobs", required_argument, nullptr, kJobs},
     {"info", no_argument, nullptr, kInfo},
@@ -127,6 +133,12 @@ void apply(RenderOptions& options, int code, const std::string& value)
             throw UsageError("--plugin needs a path; an empty one names no file");
         options.plugin = value;
         break;
+    case kPreset:
+        if (value.empty())
+            throw UsageError("--preset needs a file or an LV2 preset's URI; an empty one names "
+                             "none");
+        options.preset = value;
+        break;
     case kRate:
         options.sampleRate =
             integerIn(code, value, RenderOptions::kMinSampleRate, RenderOptions::kMaxSampleRate);
@@ -146,6 +158,12 @@ void apply(RenderOptions& options, int code, const std::string& value)
         break;
     case kCheckTiming:
         options.checkTiming = true;
+        break;
+    case kWriteProbe:
+        options.writeProbe = true;
+        break;
+    case kCheckHost:
+        options.checkHost = true;
         break;
     case kTimeout:
         options.timeoutSeconds = secondsIn(code, value, RenderOptions::kMaxTimeoutSeconds);
@@ -189,7 +207,7 @@ void apply(RenderOptions& options, int code, const std::string& value)
 
 bool checking(const RenderOptions& options)
 {
-    return !options.compareBlocks.empty() || options.checkTiming;
+    return !options.compareBlocks.empty() || options.checkTiming || options.checkHost;
 }
 
 void checkFileCount(const RenderOptions& options, std::size_t files)
@@ -205,7 +223,13 @@ void checkFileCount(const RenderOptions& options, std::size_t files)
     if (options.checkTiming && files > 1)
         throw UsageError("--check-timing takes at most one file: a MIDI file to compare block "
                          "sizes on");
-    if (!options.info && !options.listPlugins && !checking(options) && files != 2)
+    if (options.writeProbe && files != 1)
+        throw UsageError("--write-probe takes one file: the MIDI file to write");
+    if (options.checkHost && (files < 1 || files > 2))
+        throw UsageError("--check-host takes a recording (a WAV file) and, after it, the MIDI "
+                         "file it plays, the probe when none is given");
+    if (!options.info && !options.listPlugins && !checking(options) && !options.writeProbe &&
+        files != 2)
         throw UsageError("expected an input MIDI file and an output WAV file");
 }
 
@@ -218,6 +242,22 @@ bool wasGiven(const std::vector<int>& given, int code)
 // checks that a WAV render has none for.
 void checkModeOptions(const RenderOptions& options, const std::vector<int>& given)
 {
+    if (options.writeProbe)
+    {
+        for (const int code : given)
+            if (code != kWriteProbe && code != kHelp && code != kVersion)
+                throw UsageError(optionName(code) + " does not go with --write-probe");
+        return;
+    }
+    if (options.checkHost)
+    {
+        for (const int code : {kRate, kBlock, kFormat, kPreset, kQuiet, kJobs, kInfo, kListPlugins,
+                               kCompareBlocks, kCheckTiming})
+            if (wasGiven(given, code))
+                throw UsageError(optionName(code) + " does not go with --check-host" +
+                                 (code == kRate ? ": the recording's rate is used" : ""));
+        return;
+    }
     if (!checking(options))
     {
         if (wasGiven(given, kJobs))
@@ -262,10 +302,21 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
     if (!checking(options) && !wasGiven(given, kTimeout))
         options.timeoutSeconds = 0.0;
     checkFileCount(options, files.size());
-    if (!files.empty())
-        options.input = files[0];
-    if (files.size() == 2)
-        options.output = files[1];
+    if (options.writeProbe)
+        options.output = files[0];
+    else if (options.checkHost)
+    {
+        options.recording = files[0];
+        if (files.size() == 2)
+            options.input = files[1];
+    }
+    else
+    {
+        if (!files.empty())
+            options.input = files[0];
+        if (files.size() == 2)
+            options.output = files[1];
+    }
     return options;
 }
 
@@ -274,8 +325,10 @@ std::string helpText()
     return R"(Usage: quelbor-render [options] input.mid output.wav
        quelbor-render --info [--plugin PATH]
        quelbor-render --list-plugins
-       quelbor-render --compare-blocks SIZES [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] input.mid
-       quelbor-render --check-timing [--plugin PATH] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] [input.mid]
+       quelbor-render --compare-blocks SIZES [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] input.mid
+       quelbor-render --check-timing [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] [input.mid]
+       quelbor-render --write-probe probe.mid
+       quelbor-render --check-host [--plugin PATH] [--tail SECONDS] [--strict] recording.wav [input.mid]
        quelbor-render -h | --help | --version
 
 Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2,
@@ -286,6 +339,9 @@ Options (--option VALUE or --option=VALUE):
   --plugin PATH    the instrument: a VST 2.4 library, an LV2 bundle's folder, an
                    LV2 plug-in's URI, a .clap file or a .vst3 bundle (default: the
                    Quelbor.so installed with this tool)
+  --preset PRESET  the instrument's sound, applied before it plays: an LV2 preset's
+                   URI or state file, a VST 2.4 .fxp or .fxb file, a CLAP state
+                   file or a VST3 .vstpreset file
   --rate HZ        frames per second, 1000 to 768000 (default 44100)
   --block FRAMES   frames per processing call, 1 to 65536 (default 512)
   --tail SECONDS   rendered after the file's last event, 0 to 3600 (default 1)
@@ -300,6 +356,12 @@ Options (--option VALUE or --option=VALUE):
                    at, 64 at block size 64 and 64 at block size 512, then compare
                    block sizes 1,64,512,4096 on the MIDI file (or on a built-in
                    dense one)
+  --write-probe    write the host probe, a MIDI file of about 30 s to play through
+                   Quelbor in a host and export from bar 1 to the end
+  --check-host     check a host's recording or export of Quelbor playing the MIDI
+                   file (the probe when none is given) against the exact render at
+                   the recording's rate: where the piece starts, the rate, where each
+                   note starts and stops, notes missing and extra, the level
   --timeout SECONDS
                    end a render that takes longer and count it as failed, 0 for
                    no limit; with the checks (default 600) each of their renders,
@@ -315,6 +377,10 @@ Exit status: 0 on success, 1 when the render fails, 2 on bad usage; with
 --check-timing, 0 when every note starts on its frame and every block size gives
 the same samples, 3 when either check finds a difference (a fault of timing, or
 samples that depend on the block size), 1 when timing could not be measured (a
-render failed, no sound, or output that differs between two renders alike).
+render failed, no sound, or output that differs between two renders alike);
+with --check-host, 0 when every note starts and stops on its frame once the
+piece's start is found (a latency is named, not a fault), 3 when notes are
+moved, missing or extra, 1 when the recording cannot be checked (unreadable,
+silent, resampled, cut, or not Quelbor playing the file).
 )";
 }

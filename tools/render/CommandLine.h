@@ -27,6 +27,7 @@ struct RenderOptions
     std::string input;  // "-": standard input
     std::string output; // "-": standard output
     std::string plugin; // empty: the default plug-in (pluginPathFor)
+    std::string preset; // empty: the plug-in's own sound
     std::int64_t sampleRate = 44100;
     int blockSize = 512;
     double tailSeconds = 1.0;
@@ -42,6 +43,11 @@ struct RenderOptions
     std::vector<int> compareBlocks;
     // --check-timing: the onset probe and the block-size comparison; input may be empty.
     bool checkTiming = false;
+    // --write-probe: the host probe is written to output.
+    bool writeProbe = false;
+    // --check-host: `recording` is checked against input, the probe when input is empty.
+    bool checkHost = false;
+    std::string recording;
     // The longest a render of a check may take, in seconds; 0 for no limit. Far longer than a
     // working instrument takes for the renders of a check, so only a hung one meets it.
     double timeoutSeconds = 600.0;
@@ -52,8 +58,9 @@ struct RenderOptions
 // Reads argv[1 ...] as GNU tools do (getopt_long): options anywhere, `--option value` or
 // `--option=value`, `--` before files that start with "-". Throws UsageError for an unknown
 // option, a missing, unexpected or out-of-range value, an option that does not go with
-// --compare-blocks, or the wrong number of files (two to render, one with --compare-blocks,
-// none with --info; --help and --version take anything).
+// --compare-blocks, or the wrong number of files (two to render, one with --compare-blocks
+// and --write-probe, one or two with --check-host, none with --info; --help and --version take
+// anything).
 RenderOptions parseCommandLine(int argc, const char* const* argv);
 
 std::string helpText();

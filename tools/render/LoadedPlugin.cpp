@@ -39,10 +39,13 @@ std::string pluginPathFor(const std::string& pluginOption)
     return beside.string();
 }
 
-LoadedPlugin::LoadedPlugin(const std::string& path, float sampleRate, int blockSize)
+LoadedPlugin::LoadedPlugin(const std::string& path, const std::string& preset, float sampleRate,
+                           int blockSize)
     : pluginPath(isUri(path) ? path : asFilePath(path)), pluginFormat(formatOf(path)),
       player(openPlayer(pluginPath, sampleRate, blockSize))
 {
+    if (!preset.empty())
+        player->applyPreset(preset);
 }
 
 void LoadedPlugin::requireInstrument()

@@ -19,10 +19,12 @@ std::string pluginPathFor(const std::string& pluginOption);
 class LoadedPlugin
 {
 public:
-    // Loads the plug-in, of the format its path says (formats/Player.h), and makes an instance
-    // at `sampleRate` for blocks of `blockSize` frames. Throws std::runtime_error naming the
-    // path when it cannot.
-    LoadedPlugin(const std::string& path, float sampleRate, int blockSize);
+    // Loads the plug-in, of the format its path says (formats/Player.h), makes an instance at
+    // `sampleRate` for blocks of `blockSize` frames and gives it `preset` (none when empty).
+    // Throws std::runtime_error naming the path when it cannot, or naming the preset when that
+    // cannot be read or applied.
+    LoadedPlugin(const std::string& path, const std::string& preset, float sampleRate,
+                 int blockSize);
 
     const std::string& path() const { return pluginPath; }
     PluginFormat format() const { return pluginFormat; }

@@ -4,8 +4,8 @@
 
 std::string pluginInfo(const RenderOptions& options)
 {
-    LoadedPlugin plugin(pluginPathFor(options.plugin), static_cast<float>(options.sampleRate),
-                        options.blockSize);
+    LoadedPlugin plugin(pluginPathFor(options.plugin), options.preset,
+                        static_cast<float>(options.sampleRate), options.blockSize);
     return "plug-in:     " + plugin.path() + "\n" + "format:      " + formatName(plugin.format()) +
            "\n" + plugin.description() + "delay:       " + std::to_string(plugin.latency()) +
            " frames (declared)\n";

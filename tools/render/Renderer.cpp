@@ -138,8 +138,8 @@ RenderReport renderHere(const RenderOptions& options, const Timeline& timeline, 
     try
     {
         OutputFile output(options.output);
-        LoadedPlugin plugin(pluginPathFor(options.plugin), static_cast<float>(options.sampleRate),
-                            options.blockSize);
+        LoadedPlugin plugin(pluginPathFor(options.plugin), options.preset,
+                            static_cast<float>(options.sampleRate), options.blockSize);
         const int outputs = plugin.outputsToRender();
         const WavLayout layout{outputs, static_cast<int>(options.sampleRate), options.format,
                                frames};

@@ -7,10 +7,12 @@
 #include "tools/render/compare/BlockComparison.h"
 #include "tools/render/compare/TimingCheck.h"
 #include "tools/render/formats/PluginList.h"
+#include "tools/render/hostcheck/HostCheck.h"
 #include "tools/render/system/StandardStreams.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -38,6 +40,20 @@ int exitStatusOf(TimingVerdict verdict)
     return kExitFailure;
 }
 
+int exitStatusOf(HostVerdict verdict)
+{
+    switch (verdict)
+    {
+    case HostVerdict::OnTime:
+        return kExitSuccess;
+    case HostVerdict::Differs:
+        return kExitRendersDiffer;
+    case HostVerdict::CannotCheck:
+        break;
+    }
+    return kExitFailure;
+}
+
 int exitStatusOf(ComparisonVerdict verdict)
 {
     switch (verdict)
@@ -50,6 +66,14 @@ int exitStatusOf(ComparisonVerdict verdict)
         break;
     }
     return kExitFailure;
+}
+
+// A plug-in built on Qt ends its process when it finds no display to show its editor on, which
+// an offline render never shows; Qt's offscreen platform lets it load.
+void offerAHeadlessDisplay()
+{
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 
 // One line on stderr, its control characters shown escaped (a file's name may hold any).
@@ -100,6 +124,10 @@ int run(const RenderOptions& options)
         return exitStatusOf(compareBlockSizes(options));
     else if (options.checkTiming)
         return exitStatusOf(checkTiming(options));
+    else if (options.checkHost)
+        return exitStatusOf(checkHost(options));
+    else if (options.writeProbe)
+        writeHostProbe(options);
     else
     {
         const RenderReport report = renderMidiFile(options);
@@ -117,6 +145,8 @@ int run(const RenderOptions& options)
 // Whether run() writes to standard output.
 bool writesStandardOutput(const RenderOptions& options)
 {
+    if (options.writeProbe)
+        return isStandardStream(options.output);
     return options.help || options.version || options.info || !options.compareBlocks.empty() ||
            (!options.quiet && !isStandardStream(options.output));
 }
@@ -125,6 +155,7 @@ bool writesStandardOutput(const RenderOptions& options)
 int main(int argc, char** argv)
 {
     openClosedStandardStreams();
+    offerAHeadlessDisplay();
     RenderOptions options;
     try
     {

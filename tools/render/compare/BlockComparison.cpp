@@ -224,18 +224,17 @@ SizeResult compareWithReference(const Comparison& comparison, SeparateRender& re
     return result;
 }
 
-// One cause gives one name at every size: where the sizes that differ do not agree on how a
-// difference looks, where it began at one of them says nothing of a cause.
 void nameOneCause(std::vector<SizeResult>& results)
 {
     std::vector<DifferenceKind> kinds;
     for (const SizeResult& result : results)
-        if (result.state == SizeResult::Differs &&
-            std::find(kinds.begin(), kinds.end(), result.kind) == kinds.end())
+        if (result.state == SizeResult::Differs)
             kinds.push_back(result.kind);
-    if (kinds.size() > 1)
-        for (SizeResult& result : results)
-            result.kind = DifferenceKind::Other;
+    kinds = oneNamePerCause(kinds);
+    auto kind = kinds.begin();
+    for (SizeResult& result : results)
+        if (result.state == SizeResult::Differs)
+            result.kind = *kind++;
 }
 
 std::string resultLine(const Comparison& comparison, const SizeResult& result, int referenceSize,
@@ -330,8 +329,9 @@ BlockSizeOutcome compareBlockSizes(const RenderOptions& options, const Timeline&
                                 static_cast<int>(std::to_string(widest).size())};
     std::vector<RenderRequest> requests;
     for (const int size : sizes)
-        requests.push_back(RenderRequest{pluginPathFor(options.plugin), options.sampleRate, size,
-                                         comparison.frames, &timeline.events});
+        requests.push_back(RenderRequest{pluginPathFor(options.plugin), options.preset,
+                                         options.sampleRate, size, comparison.frames,
+                                         &timeline.events});
     // The first size once more: renders that differ with nothing changed measure nothing.
     requests.push_back(requests.front());
     std::vector<SeparateRender> renders = renderSeparately(requests, limitsFor(options));

@@ -115,6 +115,17 @@ const char* kindName(DifferenceKind kind)
     return "other differences";
 }
 
+std::vector<DifferenceKind> oneNamePerCause(std::vector<DifferenceKind> kinds)
+{
+    if (std::all_of(kinds.begin(), kinds.end(),
+                    [](DifferenceKind kind) { return kind == DifferenceKind::DroppedEvents; }))
+        return kinds;
+    for (DifferenceKind& kind : kinds)
+        if (kind == DifferenceKind::DroppedEvents)
+            kind = DifferenceKind::Other;
+    return kinds;
+}
+
 bool isTimingFault(DifferenceKind kind)
 {
     return kind != DifferenceKind::Other;

@@ -31,5 +31,11 @@ DifferenceKind kindOf(const RenderDifference& difference, const BlockRuns& first
 // "notes moved to block starts", "dropped events", "other differences"
 const char* kindName(DifferenceKind kind);
 
+// The kinds of the sizes that differ, in any order, as they are named: an event limit loses
+// events at every size (a pile of events on one frame comes in one block at each), so dropped
+// events at some of the sizes and not at others is named as any other difference. Notes moved
+// to block starts stay named: the blocks show it where it begins.
+std::vector<DifferenceKind> oneNamePerCause(std::vector<DifferenceKind> kinds);
+
 // Events moved or lost: a fault of timing, not of the samples alone.
 bool isTimingFault(DifferenceKind kind);

@@ -93,7 +93,7 @@ std::string failureMessage(const std::string& text)
 
 std::string render(const RenderRequest& request, AnonymousFile& samples)
 {
-    LoadedPlugin plugin(request.pluginPath, static_cast<float>(request.sampleRate),
+    LoadedPlugin plugin(request.pluginPath, request.preset, static_cast<float>(request.sampleRate),
                         request.blockSize);
     plugin.requireInstrument();
     const int outputs = plugin.outputsToRender();
@@ -279,11 +279,17 @@ RenderLimits limitsFor(const RenderOptions& options)
 
 void requireInstrument(const RenderOptions& options, const Timeline& timeline)
 {
-    const RenderRequest request{pluginPathFor(options.plugin), options.sampleRate, 1, 0,
-                                &timeline.events};
+    const RenderRequest request{
+        pluginPathFor(options.plugin), options.preset, options.sampleRate, 1, 0, &timeline.events};
     const std::vector<SeparateRender> opened = renderSeparately({request}, limitsFor(options));
-    if (!opened.front().succeeded())
-        throw std::runtime_error(opened.front().failure);
+    const SeparateRender& open = opened.front();
+    if (open.succeeded())
+        return;
+    // What a plug-in says as it fails is often the reason.
+    if (open.pluginOutput.bytes() > 0)
+        throw std::runtime_error(open.failure +
+                                 "; the plug-in wrote first: " + open.pluginOutput.firstLine());
+    throw std::runtime_error(open.failure);
 }
 
 std::vector<SeparateRender> renderSeparately(const std::vector<RenderRequest>& requests,

@@ -18,6 +18,7 @@
 struct RenderRequest
 {
     std::string pluginPath;
+    std::string preset; // empty: none
     std::int64_t sampleRate;
     int blockSize;
     std::int64_t totalFrames;
@@ -54,7 +55,8 @@ RenderLimits limitsFor(const RenderOptions& options);
 
 // Opens the plug-in once in a child process, as every render of a check does, before any
 // render: throws std::runtime_error with the one line of why, beginning with the plug-in's
-// path, when it cannot be loaded or is not an instrument.
+// path and ending with the first line the plug-in wrote, if any, when it cannot be loaded or is
+// not an instrument.
 void requireInstrument(const RenderOptions& options, const Timeline& timeline);
 
 // Makes every render, at most limits.parallel at a time, and returns them in the order asked.

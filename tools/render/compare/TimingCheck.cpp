@@ -175,11 +175,11 @@ ProbeOutcome probeOnsets(const RenderOptions& options)
     for (ProbeRenders& size : sizes)
     {
         size.first = requests.size();
-        requests.push_back(
-            RenderRequest{plugin, options.sampleRate, size.blockSize, size.frames, &silence});
+        requests.push_back(RenderRequest{plugin, options.preset, options.sampleRate, size.blockSize,
+                                         size.frames, &silence});
         for (const std::vector<TimedEvent>& note : size.notes)
-            requests.push_back(
-                RenderRequest{plugin, options.sampleRate, size.blockSize, size.frames, &note});
+            requests.push_back(RenderRequest{plugin, options.preset, options.sampleRate,
+                                             size.blockSize, size.frames, &note});
     }
     // The render without a note, once more: onsets measured against a render that changes by
     // itself would be noise.

@@ -1,7 +1,9 @@
 #include "tools/render/formats/ClapPlayer.h"
 
+#include "host/ClapState.h"
 #include "host/HostError.h"
 #include "midi/PackedMidiMsg.h"
+#include "tools/render/formats/PresetFile.h"
 
 #include <algorithm>
 #include <sstream>
@@ -67,6 +69,26 @@ void ClapPlayer::findPorts()
 std::int64_t ClapPlayer::latency() const
 {
     return 0;
+}
+
+void ClapPlayer::applyPreset(const std::string& preset)
+{
+    std::vector<unsigned char> bytes;
+    try
+    {
+        bytes = readPresetFile(preset);
+    }
+    catch (const std::runtime_error& error)
+    {
+        throw std::runtime_error(preset + ": " + error.what());
+    }
+    const auto* state = instance->extension<clap_plugin_state>(CLAP_EXT_STATE);
+    if (state == nullptr)
+        throw std::runtime_error(preset + ": the CLAP plug-in has no state extension (" +
+                                 CLAP_EXT_STATE + ") to load it");
+    const ClapStateStream stream(bytes);
+    if (!state->load(instance->plugin(), stream.stream()))
+        throw std::runtime_error(preset + ": the CLAP plug-in refused the state");
 }
 
 std::string ClapPlayer::description()

@@ -20,6 +20,8 @@ public:
 
     int outputs() const override { return channelCount; }
     std::int64_t latency() const override;
+    // A CLAP state file: the bytes the plug-in's state extension saved, handed to its load.
+    void applyPreset(const std::string& preset) override;
     std::string description() override;
     std::string notAnInstrument() override;
     std::string name() override;

@@ -47,6 +47,9 @@ try : blockSize(blockSize), plugin(found(where)),
     midiEvent(plugin->urids().map(LV2_MIDI__MidiEvent))
 {
     connectPorts();
+    instance->restore(Lv2State::defaultOf(*plugin),
+                      [this](const char* symbol, const void* value, LV2_URID type)
+                      { setPortValue(symbol, value, type); });
 }
 catch (const std::runtime_error& error)
 {
@@ -109,6 +112,43 @@ void Lv2Player::connectPorts()
         throw std::runtime_error("the LV2 plug-in has no MIDI input");
 }
 
+void Lv2Player::applyPreset(const std::string& preset)
+{
+    try
+    {
+        instance->restore(isUri(preset) ? Lv2State::preset(*plugin, preset)
+                                        : Lv2State::file(*plugin, preset),
+                          [this](const char* symbol, const void* value, LV2_URID type)
+                          { setPortValue(symbol, value, type); });
+    }
+    catch (const std::runtime_error& error)
+    {
+        throw std::runtime_error(preset + ": " + error.what());
+    }
+}
+
+void Lv2Player::setPortValue(const char* symbol, const void* value, LV2_URID type)
+{
+    const LilvPlugin* found = plugin->plugin();
+    LilvNode* name = lilv_new_string(plugin->world(), symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(found, name);
+    lilv_node_free(name);
+    if (port == nullptr || value == nullptr ||
+        !lilv_port_is_a(found, port, plugin->node(LV2_CORE__ControlPort)) ||
+        !lilv_port_is_a(found, port, plugin->node(LV2_CORE__InputPort)))
+        return;
+    float& control = controls[lilv_port_get_index(found, port)];
+    UridMap& urids = plugin->urids();
+    if (type == urids.map(LV2_ATOM__Float))
+        control = *static_cast<const float*>(value);
+    else if (type == urids.map(LV2_ATOM__Double))
+        control = static_cast<float>(*static_cast<const double*>(value));
+    else if (type == urids.map(LV2_ATOM__Int) || type == urids.map(LV2_ATOM__Bool))
+        control = static_cast<float>(*static_cast<const std::int32_t*>(value));
+    else if (type == urids.map(LV2_ATOM__Long))
+        control = static_cast<float>(*static_cast<const std::int64_t*>(value));
+}
+
 std::int64_t Lv2Player::latency() const
 {
     return latencyPort >= 0 ? static_cast<std::int64_t>(controls[latencyPort]) : 0;
@@ -149,7 +189,7 @@ std::int64_t Lv2Player::renderBlock(const FixedBlock& block)
         atom->type = 0;
         atom->size = static_cast<std::uint32_t>(kAtomOutputBytes - sizeof(LV2_Atom));
     }
-    instance->run(block.frames);
+    instance->cycle(block.frames);
     return sent;
 }
 

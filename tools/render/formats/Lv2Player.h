@@ -20,14 +20,19 @@ class Lv2Player : public Player
 {
 public:
     // `where` is a bundle folder (its only or first plug-in) or a plug-in URI, looked up in the
-    // bundles of LV2_PATH (lilv's default path when it is not set). Throws std::runtime_error
-    // naming it when it is not found, needs a feature this host does not offer, has no MIDI
-    // input or cannot be made.
+    // bundles of LV2_PATH (lilv's default path when it is not set). A plug-in that asks for
+    // state:loadDefaultState gets its default state once its ports are connected. Throws
+    // std::runtime_error naming it when it is not found, needs a feature this host does not
+    // offer, has no MIDI input or cannot be made.
     Lv2Player(const std::string& where, float sampleRate, int blockSize);
     ~Lv2Player() override;
 
     int outputs() const override { return static_cast<int>(audioOutputs.size()); }
     std::int64_t latency() const override;
+    // A preset's URI, looked up where the plug-in was found (its bundle, or the LV2 path), or a
+    // state file (Turtle, as lilv saves one), restored through lilv (host/Lv2Host.h): its port
+    // values and, through the plug-in's state interface, its properties.
+    void applyPreset(const std::string& preset) override;
     std::string description() override;
     RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                      const BlockSink& sink,
@@ -35,6 +40,8 @@ public:
 
 private:
     void connectPorts();
+    // A control input's value from a state, of any of the atom types of numbers.
+    void setPortValue(const char* symbol, const void* value, LV2_URID type);
     // The block's events as the MIDI input's atom sequence; returns how many.
     std::int64_t writeSequence(const FixedBlock& block);
     // One run() call; returns the events sent.

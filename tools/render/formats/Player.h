@@ -23,6 +23,10 @@ public:
     virtual int outputs() const = 0;
     // The frames of latency the plug-in declares, which hosts compensate.
     virtual std::int64_t latency() const = 0;
+    // Gives the instrument the sound `preset` holds (a file, or an LV2 preset's URI: what each
+    // format reads is in its player), before it plays. Throws std::runtime_error, in one line
+    // that names the preset, when it cannot be read or the plug-in does not take it.
+    virtual void applyPreset(const std::string& preset) = 0;
     // What --info prints after the path: one "name: value" line each.
     virtual std::string description() = 0;
     // The name the plug-in gives itself; empty when it gives none.

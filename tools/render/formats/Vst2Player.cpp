@@ -3,6 +3,8 @@
 #include "host/HostError.h"
 #include "host/OfflineRender.h"
 #include "synth/Quelbor.h"
+#include "tools/render/formats/FxpFile.h"
+#include "tools/render/formats/PresetFile.h"
 
 #include <cctype>
 #include <cstdint>
@@ -97,6 +99,65 @@ Vst2Player::Vst2Player(const std::string& path, float sampleRate, VstInt32 block
     }
     plugin->open();
     outputsWhenOpened = plugin->effect()->numOutputs;
+}
+
+void Vst2Player::applyPreset(const std::string& preset)
+{
+    FxpFile file;
+    try
+    {
+        file = readFxpFile(readPresetFile(preset));
+    }
+    catch (const std::runtime_error& error)
+    {
+        throw std::runtime_error(preset + ": " + error.what());
+    }
+    AEffect& record = *plugin->effect();
+    const auto refuse = [&preset](const std::string& why)
+    { throw std::runtime_error(preset + ": " + why); };
+    if (file.pluginId != record.uniqueID)
+        refuse("the preset is for the plug-in of unique ID " + fourCharacters(file.pluginId) +
+               ", not this one's " + fourCharacters(record.uniqueID));
+    if (file.opaque)
+    {
+        if ((record.flags & effFlagsProgramChunks) == 0)
+            refuse("the preset holds a chunk, and the plug-in takes none (no program-chunks "
+                   "flag)");
+        const auto size = static_cast<VstIntPtr>(file.chunk.size());
+        if (file.bank)
+            plugin->dispatch(effSetChunk, 0, size, file.chunk.data());
+        else
+        {
+            plugin->dispatch(effBeginSetProgram);
+            plugin->dispatch(effSetChunk, 1, size, file.chunk.data());
+            plugin->dispatch(effEndSetProgram);
+        }
+        return;
+    }
+    if (file.bank && static_cast<VstInt32>(file.programs.size()) > record.numPrograms)
+        refuse("the bank holds " + std::to_string(file.programs.size()) +
+               " programs; the plug-in has " + std::to_string(record.numPrograms));
+    for (std::size_t index = 0; index < file.programs.size(); ++index)
+        if (static_cast<VstInt32>(file.programs[index].parameters.size()) != record.numParams)
+            refuse("the preset's program " + std::to_string(index) + " holds " +
+                   std::to_string(file.programs[index].parameters.size()) +
+                   " parameters; the plug-in has " + std::to_string(record.numParams));
+    for (std::size_t index = 0; index < file.programs.size(); ++index)
+    {
+        const FxpProgram& program = file.programs[index];
+        if (file.bank)
+            plugin->dispatch(effSetProgram, 0, static_cast<VstIntPtr>(index));
+        plugin->dispatch(effBeginSetProgram);
+        for (std::size_t parameter = 0; parameter < program.parameters.size(); ++parameter)
+            record.setParameter(&record, static_cast<VstInt32>(parameter),
+                                program.parameters[parameter]);
+        char name[kVstMaxProgNameLen] = {};
+        program.name.copy(name, sizeof name - 1);
+        plugin->dispatch(effSetProgramName, 0, 0, name);
+        plugin->dispatch(effEndSetProgram);
+    }
+    if (file.bank)
+        plugin->dispatch(effSetProgram, 0, file.currentProgram);
 }
 
 std::string Vst2Player::description()

@@ -17,6 +17,11 @@ public:
 
     int outputs() const override { return outputsWhenOpened; }
     std::int64_t latency() const override { return plugin->effect()->initialDelay; }
+    // An .fxp or .fxb file (FxpFile.h) of this plug-in's unique ID: a chunk through
+    // effSetChunk (a program's between effBeginSetProgram and effEndSetProgram) to a plug-in that
+    // takes chunks; parameters through setParameter and the name through effSetProgramName, each
+    // program of a bank after effSetProgram, which then selects the bank's current program.
+    void applyPreset(const std::string& preset) override;
     // The record's counts, flags and unique ID, and its answers to the name, category and
     // VST-version requests.
     std::string description() override;

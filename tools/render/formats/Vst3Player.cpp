@@ -1,6 +1,11 @@
 #include "tools/render/formats/Vst3Player.h"
 
 #include "host/HostError.h"
+#include "host/Vst3StateStream.h"
+#include "tools/render/formats/PresetFile.h"
+#include "tools/render/formats/Vst3PresetFile.h"
+
+#include <cctype>
 
 #include <algorithm>
 #include <sstream>
@@ -29,6 +34,38 @@ catch (const HostError& error)
 std::int64_t Vst3Player::latency() const
 {
     return plugin.processor()->getLatencySamples();
+}
+
+void Vst3Player::applyPreset(const std::string& preset)
+{
+    Vst3PresetFile file;
+    try
+    {
+        file = readVst3PresetFile(readPresetFile(preset));
+    }
+    catch (const std::runtime_error& error)
+    {
+        throw std::runtime_error(preset + ": " + error.what());
+    }
+    const std::string classId = classIdDigits(audioModuleClass(module.factory()).cid);
+    std::string written = file.classId;
+    for (char& digit : written)
+        digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
+    if (written != classId)
+        throw std::runtime_error(preset + ": the preset is for the class " + file.classId +
+                                 ", not this plug-in's " + classId);
+    Vst3StateStream component(file.componentState);
+    if (plugin.component()->setState(&component) != vst3::kResultOk)
+        throw std::runtime_error(preset + ": the VST3 plug-in's component refused the state");
+    if (plugin.controller() == nullptr)
+        return;
+    Vst3StateStream forController(file.componentState);
+    plugin.controller()->setComponentState(&forController);
+    if (file.hasControllerState)
+    {
+        Vst3StateStream controller(file.controllerState);
+        plugin.controller()->setState(&controller);
+    }
 }
 
 std::string Vst3Player::description()

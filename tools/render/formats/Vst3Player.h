@@ -19,6 +19,10 @@ public:
 
     int outputs() const override { return 2; }
     std::int64_t latency() const override;
+    // A .vstpreset file (Vst3PresetFile.h) of this class id: its component state to the
+    // component's setState, then to the controller's setComponentState, and the controller's own
+    // state, if it holds one, to the controller's setState.
+    void applyPreset(const std::string& preset) override;
     std::string description() override;
     std::string notAnInstrument() override;
     std::string name() override;

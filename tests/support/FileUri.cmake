@@ -1,0 +1,20 @@
+# For the tests' scripts (cmake -P): the path a file URI names, its percent-encoded bytes decoded,
+# as lilv's tools print a bundle's URI (a space as %20, each byte of a non-ASCII letter as %XX).
+# The bytes are decoded from left to right, so that a %25 never starts another escape.
+#   path_of_file_uri(uri variable)
+function(path_of_file_uri uri variable)
+    if(NOT uri MATCHES "^file://(/.*)$")
+        message(FATAL_ERROR "not a file URI of an absolute path: ${uri}")
+    endif()
+    set(rest "${CMAKE_MATCH_1}")
+    set(path "")
+    while(rest MATCHES "^([^%]*)%([0-9A-Fa-f][0-9A-Fa-f])(.*)$")
+        set(before "${CMAKE_MATCH_1}")
+        set(after "${CMAKE_MATCH_3}")
+        math(EXPR code "0x${CMAKE_MATCH_2}")
+        string(ASCII ${code} byte)
+        string(APPEND path "${before}${byte}")
+        set(rest "${after}")
+    endwhile()
+    set(${variable} "${path}${rest}" PARENT_SCOPE)
+endfunction()
