@@ -54,7 +54,7 @@ std::string withoutPath(std::string text, const std::string& path)
 std::string answerFor(const std::string& path)
 {
     // The path as listed, so that messages begin with what the list shows.
-    const PluginChoice plugin{path, path, formatOf(path)};
+    const PluginChoice plugin{path, path, formatOf(path), ""};
     const PluginFormat format = plugin.format;
     if (format == PluginFormat::Lv2)
         return kInstrument + openPlayer(plugin, kSampleRate, kBlockSize)->name();
