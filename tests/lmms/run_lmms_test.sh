@@ -45,6 +45,8 @@ source "$here/../support/host_crash.sh"
 source "$here/../support/host_processes.sh"
 # shellcheck source=tests/support/plain_path.sh
 source "$here/../support/plain_path.sh"
+# shellcheck source=tests/support/host_check.sh
+source "$here/../support/host_check.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -154,8 +156,10 @@ render_and_check() {
     retry_host_crashes LMMS "$crash_retries" "before writing the render" "$folder/lmms.log" \
         render_once "$folder/quelbor.mmp" "$folder/render.wav" "$folder/lmms.log"
     echo "== Check the render of $row"
-    "$checker" "$folder/notes.lua" "$folder/render.wav" "$period" | tee "$folder/check.txt"
-    grep -qx "start: the piece starts at the recording's first frame" "$folder/check.txt" ||
+    check_host "$checker" "$folder/notes.lua" "$folder/render.wav" "$period" \
+        "LMMS $(dpkg-deb -f "$(compgen -G "$debs/lmms_*.deb")" Version | sed 's/[+~-].*//')" \
+        "VST 2.4 (32-bit Windows DLL)" render frames
+    grep -qx "start: the piece starts at the recording's first frame" <<<"$host_report" ||
         fail "the render does not start at the song's first frame"
 }
 

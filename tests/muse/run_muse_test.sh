@@ -42,6 +42,8 @@ readonly closing_steps=50 # MusE's time to close after SIGTERM, 5 s
 source "$here/../support/host_crash.sh"
 # shellcheck source=tests/support/host_processes.sh
 source "$here/../support/host_processes.sh"
+# shellcheck source=tests/support/host_check.sh
+source "$here/../support/host_check.sh"
 # shellcheck source=tests/support/host_jack.sh
 source "$here/../support/host_jack.sh"
 # shellcheck source=tests/support/plain_path.sh
@@ -161,7 +163,8 @@ test_format() {
     retry_host_crashes MusE "$crash_retries" "before the recording was complete" "$muse_log" \
         play_and_record_once "$format"
     echo "== Check the recording of the $format plug-in"
-    "$checker" "$work/$format/notes.lua" "$recording" "$block"
+    check_host "$checker" "$work/$format/notes.lua" "$recording" "$block" \
+        "MusE $(package_version muse)" "${format/VST2/VST 2.4}" recording blocks
 }
 
 write_configuration
