@@ -60,11 +60,13 @@ std::string withoutPath(std::string text, const std::string& path)
     return text.substr(0, kLongestReason);
 }
 
+// The plug-in is left as it is, not freed: the child ends as soon as it has answered, and a
+// plug-in that fails as it is freed (a thread of its own still running) has loaded.
 std::string answerFor(const std::string& path)
 {
     const PluginFormat format = formatOf(path);
     if (format == PluginFormat::Lv2)
-        return kInstrument + openPlayer(path, kSampleRate, kBlockSize)->name();
+        return kInstrument + openPlayer(path, kSampleRate, kBlockSize).release()->name();
     const std::string binary = format == PluginFormat::Vst3 ? vst3BinaryPath(path) : path;
     void* handle = dlopen(binary.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr)
@@ -74,7 +76,7 @@ std::string answerFor(const std::string& path)
         exported = exported || dlsym(handle, entry) != nullptr;
     if (!exported)
         return std::string(1, kNoEntry);
-    const std::unique_ptr<Player> player = openPlayer(path, kSampleRate, kBlockSize);
+    Player* player = openPlayer(path, kSampleRate, kBlockSize).release();
     if (!player->notAnInstrument().empty())
         return std::string(1, kNotInstrument);
     return kInstrument + player->name();
