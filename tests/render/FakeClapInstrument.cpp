@@ -1,7 +1,9 @@
 // A CLAP instrument whose sound its state sets: a state of four bytes, the level as a float in
 // the machine's byte order, scales every sample (1 until a state is loaded); a state of any
 // other length is refused. It takes MIDI on one note port and plays the keys of FakeKeys.h,
-// times the level, on both channels of one output port.
+// times the level, on both channels of one output port. Built with FAKE_CLAP_NOTES, its note port
+// takes CLAP's note events instead, and only them: the MIDI of the other build changes nothing.
+// An event whose time is not inside the block, which CLAP forbids, fails the process call.
 #include "FakeKeys.h"
 #include "abi/ClapInterface.h"
 
@@ -10,6 +12,11 @@
 namespace
 {
 constexpr const char* kId = "org.quelbor.test.fake-state";
+#if defined(FAKE_CLAP_NOTES)
+constexpr std::uint32_t kDialect = CLAP_NOTE_DIALECT_CLAP;
+#else
+constexpr std::uint32_t kDialect = CLAP_NOTE_DIALECT_MIDI;
+#endif
 
 struct Instrument
 {
@@ -55,8 +62,8 @@ bool notePort(const clap_plugin*, std::uint32_t index, bool isInput, clap_note_p
     if (!isInput || index != 0)
         return false;
     *info = {};
-    info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
-    info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
+    info->supported_dialects = kDialect;
+    info->preferred_dialect = kDialect;
     std::strcpy(info->name, "notes");
     return true;
 }
@@ -95,6 +102,29 @@ void render(Instrument& self, float* left, float* right, std::uint32_t from, std
         left[frame] = right[frame] = static_cast<float>(self.level * self.keys.next());
 }
 
+// The key an event of the dialect taken presses or releases; false for any other event.
+bool keyOf(const clap_event_header& event, int& key, bool& on)
+{
+    if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
+        return false;
+#if defined(FAKE_CLAP_NOTES)
+    if (event.type != CLAP_EVENT_NOTE_ON && event.type != CLAP_EVENT_NOTE_OFF)
+        return false;
+    const auto& note = reinterpret_cast<const clap_event_note&>(event);
+    key = note.key;
+    on = event.type == CLAP_EVENT_NOTE_ON;
+    return true;
+#else
+    if (event.type != CLAP_EVENT_MIDI)
+        return false;
+    const auto& midi = reinterpret_cast<const clap_event_midi&>(event);
+    const std::uint8_t kind = midi.data[0] & 0xF0;
+    key = midi.data[1];
+    on = kind == 0x90 && midi.data[2] > 0;
+    return kind == 0x90 || kind == 0x80;
+#endif
+}
+
 std::int32_t process(const clap_plugin* plugin, const clap_process* block)
 {
     Instrument& self = of(plugin);
@@ -105,16 +135,15 @@ std::int32_t process(const clap_plugin* plugin, const clap_process* block)
     for (std::uint32_t index = 0; index < events; ++index)
     {
         const clap_event_header* event = block->in_events->get(block->in_events, index);
-        if (event->space_id != CLAP_CORE_EVENT_SPACE_ID || event->type != CLAP_EVENT_MIDI)
+        if (event->time >= block->frames_count)
+            return CLAP_PROCESS_ERROR;
+        int key = 0;
+        bool on = false;
+        if (!keyOf(*event, key, on))
             continue;
-        const std::uint32_t at =
-            event->time < block->frames_count ? event->time : block->frames_count;
-        render(self, left, right, done, at);
-        done = at;
-        const auto* midi = reinterpret_cast<const clap_event_midi*>(event);
-        const std::uint8_t kind = midi->data[0] & 0xF0;
-        if (kind == 0x90 || kind == 0x80)
-            self.keys.press(midi->data[1], kind == 0x90 && midi->data[2] > 0);
+        render(self, left, right, done, event->time);
+        done = event->time;
+        self.keys.press(key, on);
     }
     render(self, left, right, done, block->frames_count);
     return CLAP_PROCESS_CONTINUE;

@@ -20,6 +20,8 @@
 //   event on a chunk's first frame waits a whole chunk;
 // - FAKE_INSTRUMENT_DECLARED_DELAY and FAKE_INSTRUMENT_UNDECLARED_DELAY put out their sound 100
 //   frames late, the first declaring it as its initial delay;
+// - FAKE_INSTRUMENT_ABORTS_ON_ONE_NOTE fails an assertion when a note-on is due at frame 8229 of
+//   the render, one of the timing probe's frames, and plays every other note on its frame;
 // - FAKE_INSTRUMENT_SILENT puts out silence, as a sample player with no sample loaded does;
 // - FAKE_INSTRUMENT_FLOOR puts out a constant -130 dBFS whatever it is sent, as a sample player
 //   with no sample loaded and a noise floor of its own does;
@@ -50,6 +52,7 @@ namespace
 {
 constexpr int kMostEvents = 512;
 [[maybe_unused]] constexpr long long kGrid = 32;
+[[maybe_unused]] constexpr long long kAbortingFrame = 8229;
 [[maybe_unused]] constexpr long long kPhase = 5;
 [[maybe_unused]] constexpr float kFloor = 3.1622777e-7f; // -130 dBFS
 [[maybe_unused]] unsigned noiseState = 0;
@@ -88,6 +91,17 @@ void apply(const Change& change)
     const bool on = kind == 0x90 && change.velocity > 0;
     if (kind == 0x90 || kind == 0x80)
         keys.press(change.key, on);
+}
+
+void checkNote([[maybe_unused]] const Change& change, [[maybe_unused]] long long absolute)
+{
+#if defined(FAKE_INSTRUMENT_ABORTS_ON_ONE_NOTE)
+    if ((change.status & 0xF0) == 0x90 && absolute == kAbortingFrame)
+    {
+        std::fprintf(stderr, "fake: apply: Assertion `absolute != 8229' failed.\n");
+        std::abort();
+    }
+#endif
 }
 
 double blockGain()
@@ -256,7 +270,10 @@ void processReplacing(AEffect*, float**, float** outputs, VstInt32 frames)
     {
         const long long absolute = framesRendered + frame;
         while (next < pendingCount && dueAt(pending[next], frame, absolute))
+        {
+            checkNote(pending[next], absolute);
             apply(pending[next++]);
+        }
         const float sample =
             levels[program] * output(static_cast<float>(gain * keys.next()), absolute);
         for (int channel = 0; channel < kOutputs; ++channel)

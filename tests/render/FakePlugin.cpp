@@ -12,6 +12,9 @@
 // - FAKE_PLUGIN_CRASHES dies of SIGSEGV, FAKE_PLUGIN_ABORTS calls abort();
 // - FAKE_PLUGIN_PAUSES logs "hanging", then waits until the log file is removed (for ever
 //   without one), so that a test acts while a render is half-done;
+// - FAKE_PLUGIN_RAISES sends the signal whose number QUELBOR_FAKE_PLUGIN_SIGNAL holds to the
+//   process QUELBOR_FAKE_PLUGIN_SIGNAL_TO names, the tool, as a closed terminal or a Ctrl-C
+//   would;
 // - FAKE_PLUGIN_PRINTS writes a line to stdout when opened and in every processing call;
 // - FAKE_PLUGIN_FOUR_OUTPUTS_THEN_ONE declares four outputs, and one from effOpen on;
 // - FAKE_PLUGIN_OUTPUTS_CHANGE_MID_RENDER declares two outputs, and one from that call on;
@@ -133,6 +136,11 @@ void misbehave()
     std::raise(SIGSEGV);
 #elif defined(FAKE_PLUGIN_ABORTS)
     std::abort();
+#elif defined(FAKE_PLUGIN_RAISES)
+    const char* number = std::getenv("QUELBOR_FAKE_PLUGIN_SIGNAL");
+    const char* to = std::getenv("QUELBOR_FAKE_PLUGIN_SIGNAL_TO");
+    if (number != nullptr && to != nullptr)
+        kill(static_cast<pid_t>(std::atoi(to)), std::atoi(number));
 #elif defined(FAKE_PLUGIN_PAUSES)
     log("hanging", 0);
     const char* path = std::getenv("QUELBOR_FAKE_PLUGIN_LOG");

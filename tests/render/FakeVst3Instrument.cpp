@@ -1,7 +1,8 @@
 // A VST3 instrument whose sound its state sets: a component state of four bytes, the level as a
 // float in the machine's byte order, scales every sample (1 until a state is set); a state of
 // any other length is refused. One object is its component, audio processor and controller. It
-// plays the keys of FakeKeys.h, times the level, on both channels of one stereo output.
+// plays the keys of FakeKeys.h, times the level, on both channels of one stereo output. Built
+// with FAKE_LATENCY_VST3, it declares a latency of 100 frames; with none, it declares none.
 #include "FakeKeys.h"
 #include "abi/Vst3Interface.h"
 
@@ -97,9 +98,25 @@ public:
     {
         return size == kSample32 ? kResultTrue : kResultFalse;
     }
-    uint32 getLatencySamples() override { return 0; }
-    tresult setupProcessing(ProcessSetup&) override { return kResultOk; }
-    tresult setProcessing(TBool) override { return kResultOk; }
+#if defined(FAKE_LATENCY_VST3)
+    uint32 getLatencySamples() override
+    {
+        return 100;
+    }
+#else
+    uint32 getLatencySamples() override
+    {
+        return 0;
+    }
+#endif
+    tresult setupProcessing(ProcessSetup&) override
+    {
+        return kResultOk;
+    }
+    tresult setProcessing(TBool) override
+    {
+        return kResultOk;
+    }
     tresult process(ProcessData& data) override
     {
         float* left = data.outputs[0].channelBuffers32[0];
@@ -125,11 +142,23 @@ public:
         render(left, right, done, data.numSamples);
         return kResultOk;
     }
-    uint32 getTailSamples() override { return kNoTail; }
+    uint32 getTailSamples() override
+    {
+        return kNoTail;
+    }
 
-    tresult setComponentState(IBStream*) override { return kResultOk; }
-    int32 getParameterCount() override { return 0; }
-    tresult getParameterInfo(int32, ParameterInfo&) override { return kInvalidArgument; }
+    tresult setComponentState(IBStream*) override
+    {
+        return kResultOk;
+    }
+    int32 getParameterCount() override
+    {
+        return 0;
+    }
+    tresult getParameterInfo(int32, ParameterInfo&) override
+    {
+        return kInvalidArgument;
+    }
     tresult getParamStringByValue(ParamID, ParamValue, String128) override
     {
         return kInvalidArgument;
@@ -138,12 +167,30 @@ public:
     {
         return kInvalidArgument;
     }
-    ParamValue normalizedParamToPlain(ParamID, ParamValue value) override { return value; }
-    ParamValue plainParamToNormalized(ParamID, ParamValue value) override { return value; }
-    ParamValue getParamNormalized(ParamID) override { return 0.0; }
-    tresult setParamNormalized(ParamID, ParamValue) override { return kInvalidArgument; }
-    tresult setComponentHandler(IComponentHandler*) override { return kResultOk; }
-    IPlugView* createView(FIDString) override { return nullptr; }
+    ParamValue normalizedParamToPlain(ParamID, ParamValue value) override
+    {
+        return value;
+    }
+    ParamValue plainParamToNormalized(ParamID, ParamValue value) override
+    {
+        return value;
+    }
+    ParamValue getParamNormalized(ParamID) override
+    {
+        return 0.0;
+    }
+    tresult setParamNormalized(ParamID, ParamValue) override
+    {
+        return kInvalidArgument;
+    }
+    tresult setComponentHandler(IComponentHandler*) override
+    {
+        return kResultOk;
+    }
+    IPlugView* createView(FIDString) override
+    {
+        return nullptr;
+    }
 
 private:
     void render(float* left, float* right, int32 from, int32 to)

@@ -5,6 +5,10 @@
 //   response must arrive before the first run for the first notes to sound.
 // - A program change to program P in a run schedules level P / 16; the response takes effect
 //   from the first frame of the next run.
+// - It requires state:makePath, state:mapPath and state:freePath too: when it is made, it makes
+//   the file "made/level.txt" where makePath says, maps that path to an abstract one and back,
+//   and writes to the file FAKE_WORKER_PATH_FILE names, if it is set, the path made and whether
+//   the file could be written and its path came back the same ("written", "same").
 // Until a response arrives it is silent. Both outputs carry the keys of FakeKeys.h, times the
 // level.
 #include "FakeKeys.h"
@@ -18,6 +22,8 @@
 #include <lv2/worker/worker.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -48,13 +54,44 @@ template <typename Data> const Data* feature(const LV2_Feature* const* features,
     return nullptr;
 }
 
+// Makes a file where the host's makePath says and reports on it (see the top of this file).
+bool makeAFile(const LV2_Feature* const* features)
+{
+    const auto* make = feature<LV2_State_Make_Path>(features, LV2_STATE__makePath);
+    const auto* map = feature<LV2_State_Map_Path>(features, LV2_STATE__mapPath);
+    const auto* release = feature<LV2_State_Free_Path>(features, LV2_STATE__freePath);
+    if (make == nullptr || map == nullptr || release == nullptr)
+        return false;
+    char* path = make->path(make->handle, "made/level.txt");
+    if (path == nullptr)
+        return false;
+    std::FILE* made = std::fopen(path, "w");
+    const bool written = made != nullptr && std::fputs("0.25\n", made) >= 0;
+    if (made != nullptr)
+        std::fclose(made);
+    char* abstract = map->abstract_path(map->handle, path);
+    char* absolute = map->absolute_path(map->handle, abstract);
+    const bool same = absolute != nullptr && std::strcmp(absolute, path) == 0;
+    if (const char* report = std::getenv("FAKE_WORKER_PATH_FILE"))
+        if (std::FILE* out = std::fopen(report, "w"))
+        {
+            std::fprintf(out, "%s\n%s\n%s\n", path, written ? "written" : "not written",
+                         same ? "same" : "not the same");
+            std::fclose(out);
+        }
+    release->free_path(release->handle, absolute);
+    release->free_path(release->handle, abstract);
+    release->free_path(release->handle, path);
+    return true;
+}
+
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
                        const LV2_Feature* const* features)
 {
     auto* map = const_cast<LV2_URID_Map*>(feature<LV2_URID_Map>(features, LV2_URID__map));
     auto* schedule = const_cast<LV2_Worker_Schedule*>(
         feature<LV2_Worker_Schedule>(features, LV2_WORKER__schedule));
-    if (map == nullptr || schedule == nullptr)
+    if (map == nullptr || schedule == nullptr || !makeAFile(features))
         return nullptr;
     auto* self = new (std::nothrow) Instrument;
     if (self == nullptr)

@@ -129,6 +129,11 @@ const std::vector<OnsetCase> kCases = {
      false,
      "64 of 64 notes off their frame; the worst, sent at frame 8253, starts at 0 (8253 frames "
      "early)"},
+    {"OneNoteOffTheDeclaredDelay",
+     probe([](std::int64_t sent) { return sent + (sent == kFirstNote + 37 ? 133 : 128); }), 128,
+     kBlock, OnsetPattern::Scattered, false,
+     "1 of 64 notes off their frame; the worst, sent at frame 8229, starts at 8362 (133 frames "
+     "late)"},
     {"SomeNotesNeverHeard",
      probe([](std::int64_t sent)
            { return sent % 2 == 0 ? sent : std::int64_t{ProbeOnset::kNotHeard}; }),

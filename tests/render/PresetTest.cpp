@@ -196,6 +196,29 @@ TEST(PresetWorker, ResponsesArriveBeforeTheNextRun)
     }
 }
 
+// The files a plug-in makes through makePath are its render's: in a folder of their own, written
+// and mapped to a state's path and back, and gone once the render is over.
+TEST(PresetWorker, FilesMadeForAStateGoWithTheRender)
+{
+    const TempFolder folder;
+    const std::string report = folder.path("made.txt");
+    setenv("FAKE_WORKER_PATH_FILE", report.c_str(), 1);
+    const ToolResult result = runTool({"--plugin", FAKE_WORKER_LV2_BUNDLE, "--tail", "0",
+                                       folder.write("in.mid", kHeldNote), folder.path("out.wav")},
+                                      folder);
+    unsetenv("FAKE_WORKER_PATH_FILE");
+    ASSERT_EQ(result.exitCode, kExitSuccess) << result.err;
+    const std::vector<std::string> lines = linesOf(contentsOf(report));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::filesystem::path made = lines[0];
+    EXPECT_THAT(made.parent_path().parent_path().filename().string(),
+                StartsWith("quelbor-render-state-"));
+    EXPECT_EQ(made.filename(), "level.txt");
+    EXPECT_EQ(lines[1], "written");
+    EXPECT_EQ(lines[2], "same");
+    EXPECT_FALSE(std::filesystem::exists(made.parent_path().parent_path()));
+}
+
 // Both checks render with the preset in each of their renders.
 TEST(PresetChecks, TheChecksRenderThePreset)
 {

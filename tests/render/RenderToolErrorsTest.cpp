@@ -356,6 +356,28 @@ TEST(RenderToolFailure, LeavesNoFileWhenInterrupted)
     unsetenv("QUELBOR_FAKE_PLUGIN_LOG");
 }
 
+// A signal ignored when the tool starts stays ignored, as nohup ignores SIGHUP and a shell
+// SIGINT and SIGQUIT for a job in the background: the render goes on to its end. The plug-in
+// sends the tool the signal mid-render; the shell names the tool's process, its own after exec.
+TEST(RenderToolFailure, RendersOnThroughSignalsIgnoredAtStart)
+{
+    const std::pair<int, const char*> kIgnored[] = {
+        {SIGHUP, "HUP"}, {SIGINT, "INT"}, {SIGQUIT, "QUIT"}};
+    for (const auto& [signal, name] : kIgnored)
+    {
+        TempFolder folder;
+        const std::string input = folder.write("in.mid", kGoodMidi);
+        setenv("QUELBOR_FAKE_PLUGIN_SIGNAL", std::to_string(signal).c_str(), 1);
+        const ToolResult result = runToolInShell(
+            std::string("trap '' ") + name +
+                "; QUELBOR_FAKE_PLUGIN_SIGNAL_TO=$$; export QUELBOR_FAKE_PLUGIN_SIGNAL_TO;",
+            {"--plugin", FAKE_RAISES_PATH, input, folder.path("out.wav")}, "", folder);
+        EXPECT_EQ(result.exitCode, kExitSuccess) << name << ": " << result.err;
+        EXPECT_EQ(folder.files(), (std::vector<std::string>{"in.mid", "out.wav"})) << name;
+    }
+    unsetenv("QUELBOR_FAKE_PLUGIN_SIGNAL");
+}
+
 // On a terminal, an interrupt ends the progress bar's line, so that the shell's prompt starts on
 // a line of its own. The bar appears after about a second of rendering.
 TEST(RenderToolFailure, EndsTheProgressLineWhenInterruptedOnATerminal)

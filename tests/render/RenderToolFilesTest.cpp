@@ -128,6 +128,33 @@ bool isCharacterDevice(const std::string& path)
     return lstat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+// The samples reach the disk before the file takes its name, and the name after it, so that a
+// machine that stops at any moment leaves the older file or the whole new one: the calls that
+// flush and name files, in the order the tool makes them, for a new file and one replaced.
+TEST(RenderToolOutput, FlushesTheSamplesBeforeTheFileTakesItsName)
+{
+    const std::pair<bool, std::vector<std::string>> kOrders[] = {
+        {false, {"fsync", "linkat", "fsync"}},
+        {true, {"fsync", "linkat", "renameat", "fsync"}},
+    };
+    for (const auto& [replacing, calls] : kOrders)
+    {
+        TempFolder folder;
+        const std::string input = folder.write("in.mid", kMidi);
+        const std::string output = folder.path("out.wav");
+        if (replacing)
+            folder.write("out.wav", Bytes{'o', 'l', 'd'});
+        const std::string log = folder.path("calls.log");
+        setenv("QUELBOR_FILE_CALL_LOG", log.c_str(), 1);
+        setenv("LD_PRELOAD", FILE_CALL_LOG_PATH, 1);
+        const ToolResult result = runTool(renderArguments(input, output), folder);
+        unsetenv("LD_PRELOAD");
+        unsetenv("QUELBOR_FILE_CALL_LOG");
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(linesOf(contentsOf(log)), calls) << (replacing ? "replacing" : "new");
+    }
+}
+
 TEST(RenderToolOutput, WritesAFifoAsItIsAndLeavesItAFifo)
 {
     TempFolder folder;

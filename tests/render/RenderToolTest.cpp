@@ -1,6 +1,7 @@
 // quelbor-render run as a program on MIDI files the tests write, with the built Quelbor.so
 // found by default: where notes land, what the WAV holds, what is printed.
 #include "BusyFile.h"
+#include "FakeKeys.h"
 #include "InstrumentModel.h"
 #include "ToolRun.h"
 
@@ -437,6 +438,32 @@ TEST_F(RenderTool, SendsEventsBeyondTheLimitOfOneFrameWithACallOfZeroFrames)
                 ElementsAre("events " + std::to_string(Quelbor::kMaxEventsPerCall), "process 0",
                             "events " + std::to_string(kEvents - Quelbor::kMaxEventsPerCall),
                             "process 1", "stop process", "mains 0", "close"));
+}
+
+// The CLAP player sends notes in the dialect the plug-in's note port declares, and an event on
+// the first frame of a block in that block: a note-on at tick 16, frame 735, the end of the first
+// block of 735 frames, and its note-off at frame 1470, the end of the second. The fake takes one
+// dialect (MIDI, or CLAP's note events), ignores the other and fails a block that holds an event
+// past its end.
+TEST_F(RenderTool, PlaysEachClapPluginInItsDialectAndEachEventInItsBlock)
+{
+    const Bytes midi = midiFile(0, 480,
+                                {TrackBytes()
+                                     .event(16, {kMidiNoteOn, 69, 100})
+                                     .event(16, {kMidiNoteOff, 69, 0})
+                                     .endOfTrack(16)});
+    fake::Keys keys;
+    std::vector<float> expected(2205, 0.0f);
+    keys.press(69, true);
+    for (std::size_t frame = 735; frame < 1470; ++frame)
+        expected[frame] = static_cast<float>(keys.next());
+    for (const char* plugin : {FAKE_STATE_CLAP_PATH, FAKE_CLAP_NOTES_PATH})
+    {
+        const WavContents wav = render(midi, {"--plugin", plugin, "--block", "735", "--tail", "0"});
+        ASSERT_EQ(wav.channels, 2) << plugin;
+        EXPECT_EQ(wav.samples[0], expected) << plugin;
+        EXPECT_EQ(wav.samples[1], expected) << plugin;
+    }
 }
 
 // A recording plug-in sees the calls of a real host, in a real host's order, and the host's

@@ -137,6 +137,21 @@ INSTANTIATE_TEST_SUITE_P(Fakes, TimingCheck, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TimingCase>& info)
                          { return info.param.name; });
 
+// A note whose render fails where the others render leaves the probe unmeasured at that block
+// size: the verdict is not known, never on time, though every other note starts on its frame.
+TEST(TimingCheck, NamesTheSizeWhereANoteRenderFails)
+{
+    TempFolder folder;
+    const ToolResult result =
+        runTool({"--check-timing", "--plugin", FAKE_ABORTS_ON_ONE_NOTE_PATH}, folder);
+    EXPECT_NE(result.exitCode, kExitSuccess) << result.out << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.front(), StartsWith("onsets at block size 64: 1 of 64 note renders failed"));
+    EXPECT_EQ(lines.back(), "verdict: not known: the render fails at block size 64 (see the lines "
+                            "above); no fault of timing found at the others");
+}
+
 // A plug-in that ends its process without a display to draw on, as one built on Qt does, is
 // given a platform that draws nowhere, and is measured.
 TEST(TimingCheckRefusals, LoadsAPluginThatNeedsADisplayWithoutOne)

@@ -193,11 +193,10 @@ ToolResult runToolInShell(const std::string& setup, const std::vector<std::strin
 std::string copyOfTheTool(const TempFolder& folder)
 {
     // Readable and runnable by anyone, whatever the umask the build was made with.
-    constexpr auto kEveryoneMayRun = std::filesystem::perms::owner_all |
-                                     std::filesystem::perms::group_read |
-                                     std::filesystem::perms::group_exec |
-                                     std::filesystem::perms::others_read |
-                                     std::filesystem::perms::others_exec;
+    constexpr auto kEveryoneMayRun =
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+        std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+        std::filesystem::perms::others_exec;
     const std::filesystem::path tool(QUELBOR_RENDER_PATH);
     const std::filesystem::path bin = folder.path("bin");
     std::filesystem::create_directory(bin);

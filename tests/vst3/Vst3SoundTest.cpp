@@ -245,4 +245,24 @@ TEST(Vst3Sound, ReactivatedPlaysAsANewInstance)
     plugin.start(44100.0, largestBlock(script));
     EXPECT_TRUE(sameBits(playBlocks(plugin, script, GuardedEdge::end).left, fresh.left));
 }
+
+// A second setActive(1) while active changes nothing: the script plays on as if it had not come.
+TEST(Vst3Sound, ASecondActivationLeavesTheInstanceAsItIs)
+{
+    const Vst3Script script = fromShared(sharedEventScripts().front());
+    const RenderResult once = vst3Render(script, GuardedEdge::end);
+    Vst3Module module(QUELBOR_VST3_BUNDLE);
+    Vst3Plugin plugin(module, kTestHostName);
+    plugin.start(44100.0, largestBlock(script));
+    Vst3Script first = script;
+    first.blocks.resize(1);
+    Vst3Script rest = script;
+    rest.blocks.erase(rest.blocks.begin());
+    RenderResult twice = playBlocks(plugin, first, GuardedEdge::end);
+    ASSERT_EQ(plugin.component()->setActive(1), kResultOk);
+    const RenderResult after = playBlocks(plugin, rest, GuardedEdge::end);
+    twice.left.insert(twice.left.end(), after.left.begin(), after.left.end());
+    EXPECT_TRUE(sameBits(twice.left, once.left));
+    EXPECT_EQ(plugin.close(), 0u);
+}
 } // namespace
