@@ -3,6 +3,8 @@
 #include "host/HostError.h"
 
 #if defined(_WIN32)
+#include <cstddef>
+#include <string>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -11,9 +13,15 @@
 namespace
 {
 #if defined(_WIN32)
+// Paths here are UTF-8; LoadLibraryA would read them in the system's code page, which cannot
+// spell every letter.
 void* loadLibrary(const std::string& path, std::string& reason)
 {
-    HMODULE module = LoadLibraryA(path.c_str());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring widePath(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, widePath.data(), length);
+    HMODULE module = LoadLibraryW(widePath.c_str());
     if (module == nullptr)
         reason = "LoadLibrary failed with error " + std::to_string(GetLastError());
     return reinterpret_cast<void*>(module);

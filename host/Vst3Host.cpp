@@ -1,6 +1,7 @@
 #include "host/Vst3Host.h"
 
 #include "abi/MidiStatus.h"
+#include "host/DataByte.h"
 #include "host/HostError.h"
 
 #include <algorithm>
@@ -27,8 +28,6 @@ constexpr const char* kExitName = "ModuleExit";
 #endif
 using ExitProc = bool (*)();
 
-constexpr float kDataSteps = 127.0f;
-
 void require(bool done, const std::string& what)
 {
     if (!done)
@@ -41,9 +40,10 @@ std::string bundleStem(const std::string& bundle)
     return name.substr(0, name.rfind(".vst3"));
 }
 
+// The same float as byte/127.0f for every byte: a double rounded once to a float.
 float unitOf(unsigned char dataByte)
 {
-    return static_cast<float>(dataByte) / kDataSteps;
+    return static_cast<float>(unitOfDataByte(dataByte));
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "tests/support/HostEvents.h"
 #include "tests/support/RenderFrames.h"
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 
@@ -72,7 +73,7 @@ std::string referencePath(const std::string& folder, const ReferenceRender& rend
 
 bool writeSamples(const std::string& path, const std::vector<float>& samples)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(samples.data()),
                static_cast<std::streamsize>(samples.size() * sizeof(float)));
     return static_cast<bool>(file);
@@ -80,7 +81,7 @@ bool writeSamples(const std::string& path, const std::vector<float>& samples)
 
 std::vector<float> readSamples(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::ifstream file(std::filesystem::u8path(path), std::ios::binary | std::ios::ate);
     if (!file)
         return {};
     std::vector<float> samples(static_cast<std::size_t>(file.tellg()) / sizeof(float));

@@ -37,7 +37,7 @@ RenderResult renderThroughModule(const std::string& modulePath, const ReferenceR
 // A reference file holds one output channel as raw 32-bit floats in the machine's byte order
 // (every build compared here is little-endian); the native build checked that its two outputs
 // are equal. Writing returns false when the file cannot be written; reading returns no samples
-// when the file cannot be read.
+// when the file cannot be read. Paths are UTF-8, under Windows too.
 std::string referencePath(const std::string& folder, const ReferenceRender& render);
 bool writeSamples(const std::string& path, const std::vector<float>& samples);
 std::vector<float> readSamples(const std::string& path);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -72,7 +73,7 @@ TEST_P(SameOutputTable, AsTheNativeBuild)
     const std::string figures = describe(render, difference);
     const std::string figuresPath =
         std::string(QUELBOR_SAME_OUTPUT_FOLDER) + "/" + render.name + ".txt";
-    std::ofstream figuresFile(figuresPath);
+    std::ofstream figuresFile(std::filesystem::u8path(figuresPath));
     figuresFile << figures << "\n";
     EXPECT_TRUE(figuresFile) << "cannot write " << figuresPath;
     std::cout << figures << "\n";

@@ -236,14 +236,14 @@ TEST_F(CompareBlocks, SumsUpWhatThePluginWritesInOneLineARender)
                             "block 512: identical", "verdict: identical at every block size"));
     // 49100 frames: 768 blocks of 64 frames, 96 of 512 frames, and the line when switched on,
     // which reaches the end of the stream last (stdout is buffered, stderr is not), its colour
-    // codes shown as text and its carriage return left out.
+    // codes shown escaped and its carriage return left out.
     EXPECT_THAT(linesOf(result.err),
                 ElementsAre("quelbor-render: block  64: the plug-in wrote 769 lines (20764 bytes) "
                             "to stdout and stderr, the first: fake: a block of 64 frames, the "
-                            "last: ?[31mfake: switched on?[0m",
+                            "last: \\x1b[31mfake: switched on\\x1b[0m",
                             "quelbor-render: block 512: the plug-in wrote 97 lines (2716 bytes) to "
                             "stdout and stderr, the first: fake: a block of 512 frames, the last: "
-                            "?[31mfake: switched on?[0m"));
+                            "\\x1b[31mfake: switched on\\x1b[0m"));
 }
 
 // Core files allowed, and written where the tool runs: the test's folder.

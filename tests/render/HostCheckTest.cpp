@@ -63,7 +63,7 @@ protected:
         probePath = folder.path("probe.mid");
         const ToolResult written = runTool({"--write-probe", probePath}, folder);
         ASSERT_EQ(written.exitCode, kExitSuccess) << written.err;
-        probe = buildTimeline(readMidiFile(probePath), kRate).events;
+        probe = buildTimeline(readMidiFile(namedInput(probePath)), kRate).events;
         // After the chord's eight note-ons and the long note's, the 64 single notes.
         std::vector<std::size_t> noteOns;
         for (std::size_t i = 0; i < probe.size(); ++i)
@@ -443,7 +443,7 @@ TEST_F(HostCheckTest, RecordingsThatCannotBeChecked)
 
 TEST_F(HostCheckTest, ProbeIsAStandardMidiFileOfOneTempo)
 {
-    const MidiFile file = readMidiFile(probePath, DamagePolicy::Refuse);
+    const MidiFile file = readMidiFile(namedInput(probePath), DamagePolicy::Refuse);
     EXPECT_EQ(file.format, 0);
     EXPECT_EQ(file.ticksPerQuarter, 960);
     int tempos = 0;

@@ -386,7 +386,7 @@ TEST(MidiFileReader, NamesTheTrackAndTheByteWhereItStopped)
 
 TEST(MidiFileReader, ReportsAFileThatCannotBeRead)
 {
-    EXPECT_THROW(readMidiFile("no such folder/no such file.mid"), MidiFileError);
-    EXPECT_THROW(readMidiFile("."), MidiFileError);
+    EXPECT_THROW(readMidiFile(namedInput("no such folder/no such file.mid")), MidiFileError);
+    EXPECT_THROW(readMidiFile(namedInput(".")), MidiFileError);
 }
 } // namespace

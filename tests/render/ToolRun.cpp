@@ -73,6 +73,10 @@ std::string TempFolder::write(const std::string& name, const Bytes& bytes) const
     std::ofstream file(path(name), std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    std::filesystem::permissions(
+        path(name), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                        std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     return path(name);
 }
 
@@ -211,16 +215,22 @@ ToolResult runToolAs(uid_t user, const std::vector<std::string>& arguments,
                      const TempFolder& folder)
 {
     // The build may lie in a folder the user may not enter, as a clone in root's home does: the
-    // user runs copies in a folder of their own that anyone may enter.
+    // user runs copies in a folder of their own that anyone may enter. The user's temporary
+    // folder is theirs too, not this test's, which may be private.
     const TempFolder programs;
     std::filesystem::permissions(programs.path(""), std::filesystem::perms::owner_all |
                                                         std::filesystem::perms::group_exec |
                                                         std::filesystem::perms::others_exec);
+    const std::string temporary = programs.path("tmp");
+    std::filesystem::create_directory(temporary);
+    if (chown(temporary.c_str(), user, user) != 0)
+        throw std::runtime_error("cannot give " + temporary + " to user " + std::to_string(user));
     const std::string id = std::to_string(user);
-    std::vector<std::string> setprivArguments{"--reuid=" + id, "--regid=" + id, "--clear-groups",
-                                              copyOfTheTool(programs)};
-    setprivArguments.insert(setprivArguments.end(), arguments.begin(), arguments.end());
-    return runProgram("setpriv", setprivArguments, folder);
+    std::vector<std::string> envArguments{"TMPDIR=" + temporary, "setpriv",
+                                          "--reuid=" + id,       "--regid=" + id,
+                                          "--clear-groups",      copyOfTheTool(programs)};
+    envArguments.insert(envArguments.end(), arguments.begin(), arguments.end());
+    return runProgram("env", envArguments, folder);
 }
 
 std::vector<std::string> withFiles(const std::vector<std::string>& arguments,

@@ -25,6 +25,8 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
+    // The file is readable by anyone (0644), whatever the umask: some tests run the tool as
+    // another user.
     std::string write(const std::string& name, const Bytes& bytes) const;
     // The names of the files in the folder, sorted.
     std::vector<std::string> files() const { return filesIn(folder); }

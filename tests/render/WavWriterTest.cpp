@@ -95,7 +95,7 @@ TEST_F(WavWriterTest, WritesExactlyTheseHeaders)
     {
         SCOPED_TRACE(c.what);
         const std::string path = folder / "out.wav";
-        OutputFile output(path);
+        OutputFile output(namedOutput(path));
         WavWriter writer(output, c.layout);
         const std::vector<float> silence(static_cast<std::size_t>(c.layout.frames), 0.0f);
         const std::vector<const float*> channels(static_cast<std::size_t>(c.layout.channels),
@@ -138,7 +138,7 @@ TEST_F(WavWriterTest, WritesFilesThatLibsndfileReadsAsWritten)
     for (const Case& c : cases)
     {
         const std::string path = folder / "out.wav";
-        OutputFile output(path);
+        OutputFile output(namedOutput(path));
         WavWriter writer(output, WavLayout{c.channels, 48000, c.format, c.frames});
         // Two calls: the second goes on where the first stopped.
         std::vector<const float*> first(static_cast<std::size_t>(c.channels), ramp.data());
@@ -160,9 +160,9 @@ TEST_F(WavWriterTest, WritesFilesThatLibsndfileReadsAsWritten)
 TEST_F(WavWriterTest, RefusesARenderLongerThanAWavFileHoldsAndLeavesNoFile)
 {
     const std::int64_t maxFrames = (0xFFFFFFFFLL - 58 - 1) / 8;
-    OutputFile fits((folder / "fits.wav").string());
+    OutputFile fits(namedOutput((folder / "fits.wav").string()));
     EXPECT_NO_THROW(WavWriter(fits, WavLayout{2, 44100, SampleFormat::Float32, maxFrames}));
-    OutputFile tooLong((folder / "long.wav").string());
+    OutputFile tooLong(namedOutput((folder / "long.wav").string()));
     EXPECT_THROW(WavWriter(tooLong, WavLayout{2, 44100, SampleFormat::Float32, maxFrames + 1}),
                  OutputFileError);
     EXPECT_TRUE(std::filesystem::is_empty(folder));

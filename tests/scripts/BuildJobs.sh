@@ -18,14 +18,15 @@ chmod +x "$fakes"/*
 cores=$(nproc)
 dir=$fakes/build-dir
 
-# expected call | the environment's setting, or - | the script and its arguments
+# expected call | the environment's setting, or - | the script and its arguments; DIR stands for
+# the build folder, whose path (in TMPDIR) may hold spaces
 rows=(
-    "cmake --build $dir -j $cores|-|build.sh $dir"
-    "cmake --build $dir -j 3|-|build.sh $dir -j 3"
-    "cmake --build $dir -j 3|-|build.sh $dir -j3"
-    "cmake --build $dir -j 2 --target Quelbor|-|build.sh $dir --target Quelbor -j 2"
-    "cmake --build $dir|CMAKE_BUILD_PARALLEL_LEVEL=4|build.sh $dir"
-    "cmake --build $dir -j 2|CMAKE_BUILD_PARALLEL_LEVEL=4|build.sh $dir -j 2"
+    "cmake --build DIR -j $cores|-|build.sh DIR"
+    "cmake --build DIR -j 3|-|build.sh DIR -j 3"
+    "cmake --build DIR -j 3|-|build.sh DIR -j3"
+    "cmake --build DIR -j 2 --target Quelbor|-|build.sh DIR --target Quelbor -j 2"
+    "cmake --build DIR|CMAKE_BUILD_PARALLEL_LEVEL=4|build.sh DIR"
+    "cmake --build DIR -j 2|CMAKE_BUILD_PARALLEL_LEVEL=4|build.sh DIR -j 2"
     "ctest --test-dir build --output-on-failure -j $cores|-|test-quick.sh"
     "ctest --test-dir build --output-on-failure|CTEST_PARALLEL_LEVEL=5|test-quick.sh"
     "ctest --test-dir build --output-on-failure -j $cores -R ^lv2|-|test-quick.sh -R ^lv2"
@@ -33,7 +34,9 @@ rows=(
 failed=0
 for row in "${rows[@]}"; do
     IFS='|' read -r expected setting command <<<"$row"
+    expected=${expected//DIR/$dir}
     read -ra words <<<"$command"
+    words=("${words[@]/#DIR/$dir}")
     : >"$fakes/calls"
     settings=(env -u CMAKE_BUILD_PARALLEL_LEVEL -u CTEST_PARALLEL_LEVEL "PATH=$fakes:$PATH")
     [ "$setting" = - ] || settings+=("$setting")

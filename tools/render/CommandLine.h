@@ -26,7 +26,7 @@ struct RenderOptions
 
     std::string input;  // "-": standard input
     std::string output; // "-": standard output
-    std::string plugin; // empty: the default plug-in (pluginPathFor)
+    std::string plugin; // empty: the default plug-in (defaultPluginPath, Invocation.h)
     std::string preset; // empty: the plug-in's own sound
     std::int64_t sampleRate = 44100;
     int blockSize = 512;

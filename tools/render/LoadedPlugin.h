@@ -1,5 +1,4 @@
-// The instrument quelbor-render holds while it talks to a plug-in, of whichever format, and
-// where it is looked for when none is named.
+// The instrument quelbor-render holds while it talks to a plug-in, of whichever format.
 #pragma once
 
 #include "host/OfflineRender.h"
@@ -8,26 +7,17 @@
 #include <memory>
 #include <string>
 
-// This program's file, as the system knows it; empty when it cannot be told.
-std::string programPath();
-
-// Where the instrument is looked for: `pluginOption` (the value of --plugin) when one was given.
-// Else Quelbor.so beside this program (as the build leaves them), or in ../lib/vst from it (as
-// `cmake --install` puts them); when neither exists, the first, so that the error names it.
-std::string pluginPathFor(const std::string& pluginOption);
-
 class LoadedPlugin
 {
 public:
-    // Loads the plug-in, of the format its path says (formats/Player.h), makes an instance at
-    // `sampleRate` for blocks of `blockSize` frames and gives it `preset` (none when empty).
+    // Loads the plug-in, of the format chosen for it (formats/Player.h), makes an instance at
+    // `sampleRate` for blocks of `blockSize` frames and gives it the chosen preset, if any.
     // Throws std::runtime_error naming the path when it cannot, or naming the preset when that
     // cannot be read or applied.
-    LoadedPlugin(const std::string& path, const std::string& preset, float sampleRate,
-                 int blockSize);
+    LoadedPlugin(const PluginChoice& plugin, float sampleRate, int blockSize);
 
-    const std::string& path() const { return pluginPath; }
-    PluginFormat format() const { return pluginFormat; }
+    const std::string& path() const { return choice.path; }
+    PluginFormat format() const { return choice.format; }
     std::int64_t latency() const { return player->latency(); }
     // What --info prints after the path and the format.
     std::string description() { return player->description(); }
@@ -47,7 +37,6 @@ public:
                      const std::function<void(std::int64_t)>& progress = nullptr);
 
 private:
-    std::string pluginPath;
-    PluginFormat pluginFormat;
+    PluginChoice choice;
     std::unique_ptr<Player> player;
 };

@@ -4,20 +4,16 @@
 #include "tools/render/ProgressBar.h"
 #include "tools/render/midifile/MidiFileReader.h"
 #include "tools/render/system/ChildProcess.h"
-#include "tools/render/system/Interrupts.h"
-#include "tools/render/system/StandardStreams.h"
-#include "tools/render/system/WriteAll.h"
+#include "tools/render/system/ChildRender.h"
+#include "tools/render/system/Messages.h"
 #include "tools/render/wav/WavWriter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <unistd.h>
 
 ChannelLevels::ChannelLevels(int channels)
     : peaks(static_cast<std::size_t>(channels), 0.0),
@@ -61,13 +57,14 @@ std::runtime_error aboutFile(const std::string& file, const std::exception& erro
 }
 } // namespace
 
-Timeline readTimeline(const RenderOptions& options)
+Timeline readTimeline(const Invocation& invocation)
 {
-    const std::string name = inputName(options.input);
+    const RenderOptions& options = invocation.options;
+    const std::string& name = invocation.input.shown;
     try
     {
-        const MidiFile file = readMidiFile(options.input, options.strict ? DamagePolicy::Refuse
-                                                                         : DamagePolicy::Repair);
+        const MidiFile file = readMidiFile(invocation.input, options.strict ? DamagePolicy::Refuse
+                                                                            : DamagePolicy::Repair);
         for (const std::string& repair : file.repairs)
             std::fprintf(stderr, "quelbor-render: %s: warning: %s\n", shownInOneLine(name).c_str(),
                          repair.c_str());
@@ -108,16 +105,6 @@ const char* formatName(SampleFormat format)
     return "32-bit float";
 }
 
-// printf's figure, however many characters it takes.
-std::string figure(const char* format, double value)
-{
-    const int length = std::snprintf(nullptr, 0, format, value);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, value);
-    text.resize(text.size() - 1);
-    return text;
-}
-
 std::string levelList(const std::vector<double>& levels)
 {
     std::string list;
@@ -126,20 +113,15 @@ std::string levelList(const std::vector<double>& levels)
     return list;
 }
 
-// What the child hands back: the outcome, then the report's figures or the failure's message.
-constexpr std::int64_t kRendered = 1;
-constexpr std::int64_t kFailed = 2;
-// Far less than a pipe holds, so the child never waits for its parent to read.
-constexpr std::size_t kLongestFailure = 16384;
-
-RenderReport renderHere(const RenderOptions& options, const Timeline& timeline, std::int64_t frames)
+RenderReport renderHere(const Invocation& invocation, const Timeline& timeline, std::int64_t frames)
 {
-    const std::string outputShown = outputName(options.output);
+    const RenderOptions& options = invocation.options;
+    const std::string& outputShown = invocation.output.shown;
     try
     {
-        OutputFile output(options.output);
-        LoadedPlugin plugin(pluginPathFor(options.plugin), options.preset,
-                            static_cast<float>(options.sampleRate), options.blockSize);
+        OutputFile output(invocation.output);
+        LoadedPlugin plugin(invocation.plugin, static_cast<float>(options.sampleRate),
+                            options.blockSize);
         const int outputs = plugin.outputsToRender();
         const WavLayout layout{outputs, static_cast<int>(options.sampleRate), options.format,
                                frames};
@@ -178,97 +160,58 @@ RenderReport renderHere(const RenderOptions& options, const Timeline& timeline, 
     }
 }
 
-std::string reportMessage(const RenderReport& report)
+std::string figuresOf(const RenderReport& report)
 {
-    std::string message;
-    appendNumbers(message,
-                  {kRendered, report.eventsSent, report.nonFiniteSamples,
-                   report.firstNonFiniteFrame, static_cast<std::int64_t>(report.peaks.size())});
+    std::string figures;
+    appendNumbers(figures, {report.eventsSent, report.nonFiniteSamples, report.firstNonFiniteFrame,
+                            static_cast<std::int64_t>(report.peaks.size())});
     for (std::size_t channel = 0; channel < report.peaks.size(); ++channel)
     {
-        appendReal(message, report.peaks[channel]);
-        appendReal(message, report.rmsLevels[channel]);
+        appendReal(figures, report.peaks[channel]);
+        appendReal(figures, report.rmsLevels[channel]);
     }
-    return message;
+    return figures;
 }
 
-// The child's whole life. It ends with _exit, so that nothing of the tool's (buffers, handlers
-// registered with atexit) runs twice. Its outcome fits in the pipe, which its parent reads once
-// it has ended.
-[[noreturn]] void renderAsChild(const RenderOptions& options, const Timeline& timeline,
-                                std::int64_t frames, int result)
+RenderReport reportOf(const std::string& figures, const Invocation& invocation, std::int64_t frames)
 {
-    int status = 0;
-    std::string message;
-    try
-    {
-        message = reportMessage(renderHere(options, timeline, frames));
-    }
-    catch (const std::exception& error)
-    {
-        appendNumbers(message, {kFailed});
-        message += std::string(error.what()).substr(0, kLongestFailure);
-        status = 1;
-    }
-    std::fflush(nullptr);
-    writeAll(result, message.data(), message.size());
-    _exit(status);
-}
-
-RenderReport reportOf(const std::string& result, int status, const RenderOptions& options,
-                      std::int64_t frames)
-{
-    std::size_t at = 0;
-    const std::int64_t outcome = takeNumber(result, at);
-    if (outcome == kFailed)
-        throw std::runtime_error(result.substr(at));
-    if (outcome != kRendered || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    {
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
-        {
-            std::signal(SIGPIPE, SIG_DFL);
-            std::raise(SIGPIPE);
-        }
-        throw std::runtime_error(endingOfRender(status, pluginPathFor(options.plugin)));
-    }
+    const RenderOptions& options = invocation.options;
     RenderReport report{
-        outputName(options.output), frames, options.sampleRate, options.format, {}, {}, 0, 0, 0};
-    report.eventsSent = takeNumber(result, at);
-    report.nonFiniteSamples = takeNumber(result, at);
-    report.firstNonFiniteFrame = takeNumber(result, at);
-    const std::int64_t channels = takeNumber(result, at);
+        invocation.output.shown, frames, options.sampleRate, options.format, {}, {}, 0, 0, 0};
+    std::size_t at = 0;
+    report.eventsSent = takeNumber(figures, at);
+    report.nonFiniteSamples = takeNumber(figures, at);
+    report.firstNonFiniteFrame = takeNumber(figures, at);
+    const std::int64_t channels = takeNumber(figures, at);
     for (std::int64_t channel = 0; channel < channels; ++channel)
     {
-        report.peaks.push_back(takeReal(result, at));
-        report.rmsLevels.push_back(takeReal(result, at));
+        report.peaks.push_back(takeReal(figures, at));
+        report.rmsLevels.push_back(takeReal(figures, at));
     }
     return report;
 }
 } // namespace
 
-RenderReport renderMidiFile(const RenderOptions& options)
+RenderReport renderMidiFile(const Invocation& invocation)
 {
-    const Timeline timeline = readTimeline(options);
-    const std::int64_t frames = renderLength(timeline, options);
-    const Pipe result = makePipe();
-    const pid_t child = startChildProcess();
-    if (child == 0)
-        renderAsChild(options, timeline, frames, result.write);
-    close(result.write);
-    forwardInterruptsTo(child);
-    const std::optional<int> status = waitForChild(child, options.timeoutSeconds);
-    forwardInterruptsTo(0);
-    // Read once the child has ended: a process the plug-in started may hold the pipe open.
-    std::string message;
-    fcntl(result.read, F_SETFL, O_NONBLOCK);
-    readAvailable(result.read, [&message](const char* bytes, std::size_t count)
-                  { message.append(bytes, count); });
-    close(result.read);
-    if (!status)
-        throw std::runtime_error(
-            pluginPathFor(options.plugin) + ": the render did not finish within " +
-            figure("%g", options.timeoutSeconds) + " s (the time limit, --timeout)");
-    return reportOf(message, *status, options, frames);
+    const Timeline timeline = readTimeline(invocation);
+    const std::int64_t frames = renderLength(timeline, invocation.options);
+    ChildSettings settings;
+    settings.timeoutSeconds = invocation.options.timeoutSeconds;
+    settings.interruptsForwarded = true;
+    const ChildResult result =
+        runInChildren({[&] { return figuresOf(renderHere(invocation, timeline, frames)); }},
+                      invocation.plugin.named, settings)
+            .front();
+    if (result.succeeded())
+        return reportOf(result.figures, invocation, frames);
+    // The WAV file went to a pipe whose reader has gone: the tool ends as the child did.
+    if (!result.saidWhy && WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGPIPE)
+    {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+    throw std::runtime_error(result.failure);
 }
 
 std::string summaryLine(const RenderReport& report)

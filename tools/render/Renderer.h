@@ -2,7 +2,7 @@
 // WAV file out.
 #pragma once
 
-#include "tools/render/CommandLine.h"
+#include "tools/render/Invocation.h"
 #include "tools/render/midifile/Timeline.h"
 
 #include <cstdint>
@@ -49,9 +49,9 @@ struct RenderReport
     std::int64_t firstNonFiniteFrame;
 };
 
-// The events of options.input at options.sampleRate. Throws std::runtime_error with a one-line
+// The events of the input file at the sample rate. Throws std::runtime_error with a one-line
 // message that begins with the file when it cannot be read or played.
-Timeline readTimeline(const RenderOptions& options);
+Timeline readTimeline(const Invocation& invocation);
 
 // Until --tail seconds after the file's last event (End of Track included), and at least up to
 // the frame of the last event sent, so that every event is sent.
@@ -66,7 +66,7 @@ std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options
 // unless options.strict, which refuses it.
 //
 // The MIDI file is read here; the plug-in is loaded, played and the WAV file written in a child
-// process (ChildProcess.h), where the output is opened (OutputFile.h) before the plug-in is
+// process (ChildRender.h), where the output is opened (OutputFile.h) before the plug-in is
 // loaded, so that what can be checked is checked before anything is rendered. The plug-in's
 // channels are read once it is open (effOpen for VST 2.4), and a plug-in that changes them
 // afterwards fails the render.
@@ -76,7 +76,7 @@ std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options
 // crash, signal) fails the render. The WAV file exists only after a success, unless it is
 // written directly (OutputFile.h). When the WAV file went to a pipe whose reader has gone, the
 // tool ends by SIGPIPE, as the writer of a pipeline does.
-RenderReport renderMidiFile(const RenderOptions& options);
+RenderReport renderMidiFile(const Invocation& invocation);
 
 // "out.wav: 2.000 s, 88200 frames at 44100 Hz, 32-bit float; peak 0.1250 0.1250, ..."; every
 // figure whole, however large.

@@ -1,13 +1,14 @@
 // quelbor-render: plays a Standard MIDI File through an instrument (VST 2.4, LV2, CLAP, VST3)
 // and writes the audio to a WAV file, without a DAW.
 #include "tools/render/CommandLine.h"
-#include "tools/render/LoadedPlugin.h"
+#include "tools/render/Invocation.h"
 #include "tools/render/PluginInfo.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/compare/BlockComparison.h"
 #include "tools/render/compare/TimingCheck.h"
 #include "tools/render/formats/PluginList.h"
 #include "tools/render/hostcheck/HostCheck.h"
+#include "tools/render/system/Messages.h"
 #include "tools/render/system/StandardStreams.h"
 
 #include <cerrno>
@@ -83,18 +84,19 @@ void printError(const std::string& message)
 }
 
 // The usage error of an output that would destroy a file the render needs or is made with.
-void refuseOutputOverNeededFiles(const RenderOptions& options)
+void refuseOutputOverNeededFiles(const Invocation& invocation)
 {
-    if (outputIsInput(options.input, options.output))
-        throw UsageError(outputName(options.output) + " is the input file " +
-                         inputName(options.input) + "; the WAV file needs another name");
-    const std::string plugin = pluginPathFor(options.plugin);
-    if (outputIsFile(options.output, plugin))
-        throw UsageError(outputName(options.output) + " is the plug-in " + plugin +
+    const NamedFile& output = invocation.output;
+    if (outputIsInput(invocation.input, output))
+        throw UsageError(output.shown + " is the input file " + invocation.input.shown +
+                         "; the WAV file needs another name");
+    const std::string& plugin = invocation.plugin.named;
+    if (outputIsFile(output, plugin))
+        throw UsageError(output.shown + " is the plug-in " + plugin +
                          "; the WAV file needs another name");
     const std::string program = programPath();
-    if (!program.empty() && outputIsFile(options.output, program))
-        throw UsageError(outputName(options.output) + " is this program " + program +
+    if (!program.empty() && outputIsFile(output, program))
+        throw UsageError(output.shown + " is this program " + program +
                          "; the WAV file needs another name");
 }
 
@@ -110,32 +112,33 @@ bool standardOutputWritten(bool written)
     return false;
 }
 
-int run(const RenderOptions& options)
+int run(const Invocation& invocation)
 {
+    const RenderOptions& options = invocation.options;
     if (options.help)
         std::fputs(helpText().c_str(), stdout);
     else if (options.version)
         std::printf("quelbor-render %s\n", QUELBOR_VERSION);
     else if (options.info)
-        std::fputs(pluginInfo(options).c_str(), stdout);
+        std::fputs(pluginInfo(invocation).c_str(), stdout);
     else if (options.listPlugins)
         std::fputs(pluginListText(listPlugins()).c_str(), stdout);
     else if (!options.compareBlocks.empty())
-        return exitStatusOf(compareBlockSizes(options));
+        return exitStatusOf(compareBlockSizes(invocation));
     else if (options.checkTiming)
-        return exitStatusOf(checkTiming(options));
+        return exitStatusOf(checkTiming(invocation));
     else if (options.checkHost)
-        return exitStatusOf(checkHost(options));
+        return exitStatusOf(checkHost(invocation));
     else if (options.writeProbe)
-        writeHostProbe(options);
+        writeHostProbe(invocation);
     else
     {
-        const RenderReport report = renderMidiFile(options);
+        const RenderReport report = renderMidiFile(invocation);
         const std::string warning = nonFiniteWarning(report);
         if (!warning.empty())
             printError(warning);
         // Standard output may be the WAV file itself.
-        std::FILE* summary = isStandardStream(options.output) ? stderr : stdout;
+        std::FILE* summary = invocation.output.standardStream ? stderr : stdout;
         if (!options.quiet)
             std::fprintf(summary, "%s\n", shownInOneLine(summaryLine(report)).c_str());
     }
@@ -143,12 +146,13 @@ int run(const RenderOptions& options)
 }
 
 // Whether run() writes to standard output.
-bool writesStandardOutput(const RenderOptions& options)
+bool writesStandardOutput(const Invocation& invocation)
 {
+    const RenderOptions& options = invocation.options;
     if (options.writeProbe)
-        return isStandardStream(options.output);
+        return invocation.output.standardStream;
     return options.help || options.version || options.info || !options.compareBlocks.empty() ||
-           (!options.quiet && !isStandardStream(options.output));
+           (!options.quiet && !invocation.output.standardStream);
 }
 } // namespace
 
@@ -156,12 +160,12 @@ int main(int argc, char** argv)
 {
     openClosedStandardStreams();
     offerAHeadlessDisplay();
-    RenderOptions options;
+    Invocation invocation;
     try
     {
-        options = parseCommandLine(argc, argv);
-        if (!options.output.empty())
-            refuseOutputOverNeededFiles(options);
+        invocation = resolveCommandLine(parseCommandLine(argc, argv));
+        if (!invocation.output.path.empty())
+            refuseOutputOverNeededFiles(invocation);
     }
     catch (const UsageError& error)
     {
@@ -171,12 +175,12 @@ int main(int argc, char** argv)
     int status = kExitFailure;
     try
     {
-        status = run(options);
+        status = run(invocation);
     }
     catch (const std::exception& error)
     {
         printError(error.what());
         return kExitFailure;
     }
-    return standardOutputWritten(writesStandardOutput(options)) ? status : kExitFailure;
+    return standardOutputWritten(writesStandardOutput(invocation)) ? status : kExitFailure;
 }

@@ -1,12 +1,12 @@
 #include "tools/render/compare/BlockComparison.h"
 
-#include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/compare/DifferenceKind.h"
 #include "tools/render/compare/Levels.h"
 #include "tools/render/compare/SampleComparison.h"
 #include "tools/render/compare/SeparateRender.h"
 #include "tools/render/midifile/Timeline.h"
+#include "tools/render/system/Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,13 +31,6 @@ struct Comparison
     int labelWidth;
 };
 
-std::string format(const char* pattern, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
 std::string joined(const std::vector<std::string>& items, const char* separator = ", ")
 {
     std::string text;
@@ -46,14 +39,9 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
     return text;
 }
 
-std::string counted(std::int64_t count, const char* thing)
-{
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 std::string seconds(const Comparison& comparison, std::int64_t frames)
 {
-    return format("%.3f s",
+    return figure("%.3f s",
                   static_cast<double>(frames) / static_cast<double>(comparison.options.sampleRate));
 }
 
@@ -84,7 +72,7 @@ std::string eventName(const std::vector<unsigned char>& bytes)
         if (named.status == (released ? 0x80 : status))
             return std::string(named.name) +
                    (named.withNumber && bytes.size() > 1 ? " " + std::to_string(bytes[1]) : "");
-    return format("status 0x%02X", status);
+    return "status " + hexByte(status);
 }
 
 // "events within 512 frames: note-on 60 at -3, note-off 62 at +0 (+2 more)", offsets from
@@ -110,7 +98,7 @@ std::string eventsNear(const std::vector<TimedEvent>& events, std::int64_t frame
         return text + "none";
     for (const TimedEvent* event : near)
         text += (event == near.front() ? "" : ", ") + eventName(event->bytes) + " at " +
-                format("%+.0f", static_cast<double>(event->frame - frame));
+                figure("%+.0f", static_cast<double>(event->frame - frame));
     if (total > near.size())
         text += " (+" + std::to_string(total - near.size()) + " more)";
     return text;
@@ -321,20 +309,21 @@ bool reproducible(const Comparison& comparison, int blockSize, SeparateRender& r
 }
 } // namespace
 
-BlockSizeOutcome compareBlockSizes(const RenderOptions& options, const Timeline& timeline,
+BlockSizeOutcome compareBlockSizes(const Invocation& invocation, const Timeline& timeline,
                                    const std::vector<int>& sizes, const char* verdictLabel)
 {
+    const RenderOptions& options = invocation.options;
     const int widest = *std::max_element(sizes.begin(), sizes.end());
     const Comparison comparison{options, timeline, renderLength(timeline, options),
                                 static_cast<int>(std::to_string(widest).size())};
     std::vector<RenderRequest> requests;
     for (const int size : sizes)
-        requests.push_back(RenderRequest{pluginPathFor(options.plugin), options.preset,
-                                         options.sampleRate, size, comparison.frames,
-                                         &timeline.events});
+        requests.push_back(
+            RenderRequest{options.sampleRate, size, comparison.frames, &timeline.events});
     // The first size once more: renders that differ with nothing changed measure nothing.
     requests.push_back(requests.front());
-    std::vector<SeparateRender> renders = renderSeparately(requests, limitsFor(options));
+    std::vector<SeparateRender> renders =
+        renderSeparately(invocation.plugin, requests, limitsFor(options));
     SeparateRender& again = renders.back();
 
     // The first size that rendered is the reference; those before it failed.
@@ -392,12 +381,12 @@ BlockSizeOutcome compareBlockSizes(const RenderOptions& options, const Timeline&
     return outcome;
 }
 
-ComparisonVerdict compareBlockSizes(const RenderOptions& options)
+ComparisonVerdict compareBlockSizes(const Invocation& invocation)
 {
-    const Timeline timeline = readTimeline(options);
-    requireInstrument(options, timeline);
+    const Timeline timeline = readTimeline(invocation);
+    requireInstrument(invocation, timeline);
     const BlockSizeOutcome outcome =
-        compareBlockSizes(options, timeline, options.compareBlocks, "verdict: ");
+        compareBlockSizes(invocation, timeline, invocation.options.compareBlocks, "verdict: ");
     if (!outcome.failedSizes.empty() || outcome.noSound || outcome.notReproducible)
         return ComparisonVerdict::RenderFailed;
     return outcome.differing > 0 ? ComparisonVerdict::Differs : ComparisonVerdict::Identical;

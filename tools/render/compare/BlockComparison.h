@@ -3,7 +3,7 @@
 // events on their frames whatever the host's block size.
 #pragma once
 
-#include "tools/render/CommandLine.h"
+#include "tools/render/Invocation.h"
 #include "tools/render/midifile/Timeline.h"
 
 #include <vector>
@@ -17,12 +17,12 @@ enum class ComparisonVerdict
     RenderFailed,
 };
 
-// Renders options.input at each of options.compareBlocks, every render in a process of its own
+// Renders the input file at each of options.compareBlocks, every render in a process of its own
 // (SeparateRender.h), and prints on stdout one line a block size as its render ends, then a
 // verdict line. What the plug-in wrote to stdout and stderr is summed up in one line on
 // stderr for each render. Throws std::runtime_error, with a one-line message that begins with
 // the file it concerns, when the MIDI file cannot be played or no render can be started.
-ComparisonVerdict compareBlockSizes(const RenderOptions& options);
+ComparisonVerdict compareBlockSizes(const Invocation& invocation);
 
 // What a comparison found.
 struct BlockSizeOutcome
@@ -44,5 +44,5 @@ struct BlockSizeOutcome
 // renders run side by side, the first size twice, so that output that changes from one render
 // to the next is found before it is taken for the block size's doing; the first size that
 // renders is the reference, and those before it are reported as failed.
-BlockSizeOutcome compareBlockSizes(const RenderOptions& options, const Timeline& timeline,
+BlockSizeOutcome compareBlockSizes(const Invocation& invocation, const Timeline& timeline,
                                    const std::vector<int>& sizes, const char* verdictLabel);

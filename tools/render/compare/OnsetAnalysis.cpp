@@ -1,5 +1,7 @@
 #include "tools/render/compare/OnsetAnalysis.h"
 
+#include "tools/render/system/Messages.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -88,11 +90,6 @@ ProbeOnset worstOf(const std::vector<ProbeOnset>& onsets, std::int64_t expectedD
                              { return distance(a) < distance(b); });
 }
 
-std::string plural(std::int64_t count, const char* thing)
-{
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 // "frames 32k", "frames 64k+1"
 std::string gridFrames(std::int64_t grid, std::int64_t phase)
 {
@@ -103,8 +100,8 @@ std::string gridFrames(std::int64_t grid, std::int64_t phase)
 std::string lateRange(std::int64_t least, std::int64_t most)
 {
     if (least == most)
-        return plural(most, "frame");
-    return std::to_string(least) + " to " + plural(most, "frame");
+        return counted(most, "frame");
+    return std::to_string(least) + " to " + counted(most, "frame");
 }
 } // namespace
 
@@ -157,7 +154,7 @@ OnsetSummary summariseOnsets(const std::vector<ProbeOnset>& onsets, std::int64_t
 
 std::string describeOnsets(const OnsetSummary& summary, int notes)
 {
-    const std::string all = plural(notes, "note");
+    const std::string all = counted(notes, "note");
     switch (summary.pattern)
     {
     case OnsetPattern::OnTheirFrames:
@@ -165,28 +162,28 @@ std::string describeOnsets(const OnsetSummary& summary, int notes)
     case OnsetPattern::ConstantDelay:
     {
         const std::string late =
-            plural(std::llabs(summary.delay), "frame") + (summary.delay > 0 ? " late" : " early");
+            counted(std::llabs(summary.delay), "frame") + (summary.delay > 0 ? " late" : " early");
         if (summary.declaredDelay)
             return "every note starts " + late + ", the delay the plug-in declares, which " +
                    "hosts compensate: on time once compensated (" + all + ")";
         return "every note starts " + late + "; the plug-in declares " +
                (summary.declared == 0 ? std::string("no delay")
-                                      : "a delay of " + plural(summary.declared, "frame")) +
+                                      : "a delay of " + counted(summary.declared, "frame")) +
                ", so hosts do not make up for it (" + all + ")";
     }
     case OnsetPattern::Grid:
-        return "notes start only on a grid of " + plural(summary.grid, "frame") + " (" +
+        return "notes start only on a grid of " + counted(summary.grid, "frame") + " (" +
                gridFrames(summary.grid, summary.phase) + "), late by " +
                lateRange(summary.leastLate, summary.mostLate) + " (" + all + ")";
     case OnsetPattern::BlockStarts:
         if (summary.wholeBlocks)
             return "notes start at the first frame of the block they are sent in, early by up "
                    "to " +
-                   plural(summary.reach - 1, "frame") + " (blocks of " +
+                   counted(summary.reach - 1, "frame") + " (blocks of " +
                    std::to_string(summary.blockSize) + " frames, " + all + ")";
         return "notes sent at offsets 1 to " + std::to_string(summary.reach - 1) +
                " of a block start at its first frame, early by up to " +
-               plural(summary.reach - 1, "frame") + "; those sent from offset " +
+               counted(summary.reach - 1, "frame") + "; those sent from offset " +
                std::to_string(summary.firstKept) + " on start on their frame (blocks of " +
                std::to_string(summary.blockSize) + " frames, " + all + ")";
     case OnsetPattern::Scattered:
@@ -204,5 +201,5 @@ std::string describeOnsets(const OnsetSummary& summary, int notes)
         return text + "is never heard";
     const std::int64_t late = worst.heard - worst.sent;
     return text + "starts at " + std::to_string(worst.heard) + " (" +
-           plural(std::llabs(late), "frame") + (late >= 0 ? " late)" : " early)");
+           counted(std::llabs(late), "frame") + (late >= 0 ? " late)" : " early)");
 }

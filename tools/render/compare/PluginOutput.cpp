@@ -1,5 +1,7 @@
 #include "tools/render/compare/PluginOutput.h"
 
+#include "tools/render/system/Messages.h"
+
 void PluginOutput::add(const char* bytes, std::size_t count)
 {
     byteCount += static_cast<std::int64_t>(count);
@@ -14,7 +16,7 @@ void PluginOutput::add(const char* bytes, std::size_t count)
             continue;
         }
         if (current.size() < kLongestLine)
-            current += character < 0x20 || character == 0x7F ? '?' : bytes[i];
+            current += bytes[i];
     }
 }
 
@@ -28,4 +30,14 @@ void PluginOutput::endLine()
         last = current;
     }
     current.clear();
+}
+
+std::string PluginOutput::firstLine() const
+{
+    return shownInOneLine(first.empty() ? current : first);
+}
+
+std::string PluginOutput::lastLine() const
+{
+    return shownInOneLine(current.empty() ? last : current);
 }

@@ -18,9 +18,9 @@ public:
     // A last line without a line end counts too.
     std::int64_t lines() const { return lineCount + (current.empty() ? 0 : 1); }
     // The first and the last line that are not empty, cut at kLongestLine bytes, with control
-    // characters shown as '?', which would otherwise act on the terminal that shows them.
-    std::string firstLine() const { return first.empty() ? current : first; }
-    std::string lastLine() const { return current.empty() ? last : current; }
+    // characters shown escaped (system/Messages.h), as they would otherwise act on the terminal.
+    std::string firstLine() const;
+    std::string lastLine() const;
 
 private:
     void endLine();

@@ -4,15 +4,13 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
-// NaN in both renders at one place is the same output; a sample is otherwise compared by value,
-// so that -0.0 and +0.0 are the same.
-bool same(float first, float second)
+bool sameSample(float first, float second)
 {
     return first == second || (std::isnan(first) && std::isnan(second));
 }
 
+namespace
+{
 double magnitude(double sample)
 {
     return std::isfinite(sample) ? std::fabs(sample) : 0.0;
@@ -31,7 +29,7 @@ void SampleComparison::add(const float* first, const float* second, std::int64_t
         for (int channel = 0; channel < channels; ++channel, ++first, ++second)
         {
             result.peak = std::max({result.peak, magnitude(*first), magnitude(*second)});
-            if (!same(*first, *second))
+            if (!sameSample(*first, *second))
                 addDifferent(nextFrame, *first, *second);
         }
     }

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Whether two renders hold the same sample: NaN in both at one place is the same output, and a
+// sample is otherwise compared by value, so that -0.0 and +0.0 (no sound either way) are the same.
+bool sameSample(float first, float second);
+
 struct RenderDifference
 {
     std::int64_t firstFrame = -1; // -1: every sample is the same

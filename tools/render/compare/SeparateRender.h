@@ -5,7 +5,7 @@
 #pragma once
 
 #include "host/OfflineRender.h"
-#include "tools/render/CommandLine.h"
+#include "tools/render/Invocation.h"
 #include "tools/render/compare/BlockRuns.h"
 #include "tools/render/compare/PluginOutput.h"
 #include "tools/render/midifile/Timeline.h"
@@ -17,8 +17,6 @@
 
 struct RenderRequest
 {
-    std::string pluginPath;
-    std::string preset; // empty: none
     std::int64_t sampleRate;
     int blockSize;
     std::int64_t totalFrames;
@@ -53,14 +51,16 @@ struct SeparateRender
 // options.timeoutSeconds.
 RenderLimits limitsFor(const RenderOptions& options);
 
+// Makes every render of `plugin`, at most limits.parallel at a time, each in a child process of
+// its own (system/ChildRender.h), and returns them in the order asked. The plug-in's whole
+// process group ends with each render. Throws std::runtime_error only when a child process or
+// its files cannot be made.
+std::vector<SeparateRender> renderSeparately(const PluginChoice& plugin,
+                                             const std::vector<RenderRequest>& requests,
+                                             const RenderLimits& limits);
+
 // Opens the plug-in once in a child process, as every render of a check does, before any
 // render: throws std::runtime_error with the one line of why, beginning with the plug-in's
 // path and ending with the first line the plug-in wrote, if any, when it cannot be loaded or is
 // not an instrument.
-void requireInstrument(const RenderOptions& options, const Timeline& timeline);
-
-// Makes every render, at most limits.parallel at a time, and returns them in the order asked.
-// The plug-in's whole process group ends with each render. Throws std::runtime_error only when
-// a child process or its files cannot be made.
-std::vector<SeparateRender> renderSeparately(const std::vector<RenderRequest>& requests,
-                                             const RenderLimits& limits);
+void requireInstrument(const Invocation& invocation, const Timeline& timeline);

@@ -1,12 +1,12 @@
 #include "tools/render/compare/TimingCheck.h"
 
 #include "midi/PackedMidiMsg.h"
-#include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/compare/BlockComparison.h"
 #include "tools/render/compare/DenseTimeline.h"
 #include "tools/render/compare/Levels.h"
 #include "tools/render/compare/OnsetAnalysis.h"
+#include "tools/render/compare/SampleComparison.h"
 #include "tools/render/compare/SeparateRender.h"
 
 #include <algorithm>
@@ -50,14 +50,10 @@ std::vector<TimedEvent> probeNote(std::int64_t frame)
     return {TimedEvent{frame, {kMidiNoteOn, kProbeKey, kProbeVelocity}}};
 }
 
-// Whether two renders' frames hold the same values: a zero of the other sign is no sound, and a
-// sample that is not a number in both is no difference.
+// Whether two renders' frames hold the same samples (SampleComparison.h).
 bool sameFrame(const std::vector<float>& a, const std::vector<float>& b)
 {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i])))
-            return false;
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), sameSample);
 }
 
 // The first frame at which two renders differ in value; kNotHeard when they never do.
@@ -159,9 +155,9 @@ bool reportSize(const ProbeRenders& size, std::vector<SeparateRender>& renders,
     return true;
 }
 
-ProbeOutcome probeOnsets(const RenderOptions& options)
+ProbeOutcome probeOnsets(const Invocation& invocation)
 {
-    const std::string plugin = pluginPathFor(options.plugin);
+    const RenderOptions& options = invocation.options;
     const std::vector<TimedEvent> silence;
     std::vector<ProbeRenders> sizes;
     std::vector<RenderRequest> requests;
@@ -175,16 +171,17 @@ ProbeOutcome probeOnsets(const RenderOptions& options)
     for (ProbeRenders& size : sizes)
     {
         size.first = requests.size();
-        requests.push_back(RenderRequest{plugin, options.preset, options.sampleRate, size.blockSize,
-                                         size.frames, &silence});
+        requests.push_back(
+            RenderRequest{options.sampleRate, size.blockSize, size.frames, &silence});
         for (const std::vector<TimedEvent>& note : size.notes)
-            requests.push_back(RenderRequest{plugin, options.preset, options.sampleRate,
-                                             size.blockSize, size.frames, &note});
+            requests.push_back(
+                RenderRequest{options.sampleRate, size.blockSize, size.frames, &note});
     }
     // The render without a note, once more: onsets measured against a render that changes by
     // itself would be noise.
     requests.push_back(requests.front());
-    std::vector<SeparateRender> renders = renderSeparately(requests, limitsFor(options));
+    std::vector<SeparateRender> renders =
+        renderSeparately(invocation.plugin, requests, limitsFor(options));
 
     ProbeOutcome outcome;
     SeparateRender& again = renders.back();
@@ -296,14 +293,15 @@ TimingVerdict verdictOf(Finding finding)
 }
 } // namespace
 
-TimingVerdict checkTiming(const RenderOptions& options)
+TimingVerdict checkTiming(const Invocation& invocation)
 {
-    const Timeline timeline =
-        options.input.empty() ? denseTimeline(options.sampleRate) : readTimeline(options);
-    requireInstrument(options, timeline);
-    const ProbeOutcome probe = probeOnsets(options);
+    const Timeline timeline = invocation.input.path.empty()
+                                  ? denseTimeline(invocation.options.sampleRate)
+                                  : readTimeline(invocation);
+    requireInstrument(invocation, timeline);
+    const ProbeOutcome probe = probeOnsets(invocation);
     const BlockSizeOutcome blocks =
-        compareBlockSizes(options, timeline, kDefaultBlockSizes, "blocks: ");
+        compareBlockSizes(invocation, timeline, kDefaultBlockSizes, "blocks: ");
     const Finding finding = findingOf(probe, blocks);
     std::printf("verdict: %s\n", verdictText(finding, probe, blocks).c_str());
     return verdictOf(finding);

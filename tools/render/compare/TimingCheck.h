@@ -10,7 +10,7 @@
 // events lost or misplaced when many come in one block.
 #pragma once
 
-#include "tools/render/CommandLine.h"
+#include "tools/render/Invocation.h"
 
 enum class TimingVerdict
 {
@@ -27,4 +27,4 @@ enum class TimingVerdict
 // Prints the report on stdout: the onsets' line, the comparison's lines, then a verdict line.
 // Throws std::runtime_error, with a one-line message that begins with the file it concerns,
 // when the MIDI file cannot be played or no render can be started.
-TimingVerdict checkTiming(const RenderOptions& options);
+TimingVerdict checkTiming(const Invocation& invocation);

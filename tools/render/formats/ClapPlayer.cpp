@@ -1,6 +1,7 @@
 #include "tools/render/formats/ClapPlayer.h"
 
 #include "host/ClapState.h"
+#include "host/DataByte.h"
 #include "host/HostError.h"
 #include "midi/PackedMidiMsg.h"
 #include "tools/render/formats/PresetFile.h"
@@ -139,7 +140,7 @@ std::int64_t ClapPlayer::fillEvents(ClapEventList& list, const FixedBlock& block
             const bool on = type == kMidiNoteOn && data2 > 0;
             list.add(clapNote(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, time,
                               static_cast<std::int16_t>(status & kMidiChannelMask), data1,
-                              data2 / 127.0, kNotePort));
+                              unitOfDataByte(data2), kNotePort));
         }
         else
             continue;

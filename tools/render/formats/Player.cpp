@@ -62,9 +62,18 @@ const char* formatName(PluginFormat format)
     return "unknown";
 }
 
-std::unique_ptr<Player> openPlayer(const std::string& path, float sampleRate, int blockSize)
+PluginChoice choosePlugin(const std::string& named, const std::string& preset)
 {
-    switch (formatOf(path))
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(named, ignored);
+    const std::string path = isUri(named) || absolute.empty() ? named : absolute.string();
+    return PluginChoice{named, path, formatOf(named), preset};
+}
+
+std::unique_ptr<Player> openPlayer(const PluginChoice& plugin, float sampleRate, int blockSize)
+{
+    const std::string& path = plugin.path;
+    switch (plugin.format)
     {
     case PluginFormat::Lv2:
         return std::make_unique<Lv2Player>(path, sampleRate, blockSize);

@@ -58,6 +58,20 @@ bool isUri(const std::string& path);
 PluginFormat formatOf(const std::string& path);
 const char* formatName(PluginFormat format);
 
-// Loads the plug-in at `path` and makes an instance at `sampleRate` for blocks of `blockSize`
-// frames. Throws std::runtime_error, naming the path, when it cannot.
-std::unique_ptr<Player> openPlayer(const std::string& path, float sampleRate, int blockSize);
+// The plug-in the tool is to load, worked out once from the name it was given.
+struct PluginChoice
+{
+    // As named: --plugin's value, or where the default instrument is looked for.
+    std::string named;
+    // As loaded, and as the players' messages name it: a file's absolute path (dlopen searches
+    // the system's folders for a name without a slash), or the URI.
+    std::string path;
+    PluginFormat format = PluginFormat::Vst2;
+    // What --preset gives it, as given; empty: its own sound.
+    std::string preset;
+};
+PluginChoice choosePlugin(const std::string& named, const std::string& preset);
+
+// Loads the plug-in and makes an instance at `sampleRate` for blocks of `blockSize` frames.
+// Throws std::runtime_error, naming its path, when it cannot.
+std::unique_ptr<Player> openPlayer(const PluginChoice& plugin, float sampleRate, int blockSize);

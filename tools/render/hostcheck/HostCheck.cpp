@@ -1,14 +1,13 @@
 #include "tools/render/hostcheck/HostCheck.h"
 
-#include "tools/render/LoadedPlugin.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/compare/SeparateRender.h"
 #include "tools/render/hostcheck/ExpectedNotes.h"
 #include "tools/render/hostcheck/HostProbe.h"
 #include "tools/render/hostcheck/Recording.h"
 #include "tools/render/midifile/MidiFileReader.h"
+#include "tools/render/system/Messages.h"
 #include "tools/render/system/OutputFile.h"
-#include "tools/render/system/StandardStreams.h"
 #include "tools/render/system/WriteAll.h"
 
 #include <cerrno>
@@ -20,17 +19,15 @@ namespace
 {
 constexpr double kProbeTempo = 60.0 * 1e6 / hostprobe::kMicrosecondsPerQuarter;
 
-// The first channel of the exact render.
-std::vector<float> exactRender(const RenderOptions& options, const Timeline& timeline)
+// The first channel of the exact render, made without the preset.
+std::vector<float> exactRender(const Invocation& invocation, const Timeline& timeline)
 {
+    const RenderOptions& options = invocation.options;
     const std::int64_t frames = renderLength(timeline, options);
-    const RenderRequest request{pluginPathFor(options.plugin),
-                                "",
-                                options.sampleRate,
-                                options.blockSize,
-                                frames,
-                                &timeline.events};
-    std::vector<SeparateRender> renders = renderSeparately({request}, limitsFor(options));
+    const RenderRequest request{options.sampleRate, options.blockSize, frames, &timeline.events};
+    PluginChoice plugin = invocation.plugin;
+    plugin.preset.clear();
+    std::vector<SeparateRender> renders = renderSeparately(plugin, {request}, limitsFor(options));
     SeparateRender& render = renders.front();
     if (!render.succeeded())
         throw std::runtime_error(render.failure);
@@ -48,13 +45,13 @@ void print(const std::string& line)
 }
 } // namespace
 
-void writeHostProbe(const RenderOptions& options)
+void writeHostProbe(const Invocation& invocation)
 {
     const std::vector<unsigned char> bytes = hostProbeFile();
-    const std::string name = outputName(options.output);
+    const std::string& name = invocation.output.shown;
     try
     {
-        OutputFile file(options.output);
+        OutputFile file(invocation.output);
         if (writeAll(file.descriptor(), bytes.data(), bytes.size()) != bytes.size())
             throw OutputFileError(std::string("cannot write: ") + std::strerror(errno));
         file.commit();
@@ -65,8 +62,9 @@ void writeHostProbe(const RenderOptions& options)
     }
 }
 
-HostVerdict checkHost(const RenderOptions& options)
+HostVerdict checkHost(const Invocation& invocation)
 {
+    const RenderOptions& options = invocation.options;
     Recording recording;
     try
     {
@@ -86,16 +84,17 @@ HostVerdict checkHost(const RenderOptions& options)
               std::to_string(RenderOptions::kMaxSampleRate));
         return HostVerdict::CannotCheck;
     }
-    RenderOptions atItsRate = options;
-    atItsRate.sampleRate = recording.sampleRate;
+    Invocation atItsRate = invocation;
+    atItsRate.options.sampleRate = recording.sampleRate;
+    const bool probe = invocation.input.path.empty();
     const Timeline timeline =
-        options.input.empty() ? buildTimeline(parseMidiFile(hostProbeFile()), recording.sampleRate)
-                              : readTimeline(atItsRate);
+        probe ? buildTimeline(parseMidiFile(hostProbeFile()), recording.sampleRate)
+              : readTimeline(atItsRate);
     const std::vector<float> exact = exactRender(atItsRate, timeline);
     const std::vector<ExpectedNote> notes =
         expectedNotes(timeline.events, static_cast<std::int64_t>(exact.size()));
     const HostFindings findings =
-        checkRecording({&recording, &exact, &notes, options.input.empty() ? kProbeTempo : 0.0});
+        checkRecording({&recording, &exact, &notes, probe ? kProbeTempo : 0.0});
     for (const std::string& line : findings.lines)
         print(line);
     return findings.verdict;

@@ -1,7 +1,6 @@
 #include "tools/render/midifile/MidiFileReader.h"
 
 #include "tools/render/midifile/MidiTrackReader.h"
-#include "tools/render/system/StandardStreams.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -290,11 +289,11 @@ std::vector<unsigned char> readAll(std::FILE* file)
     return bytes;
 }
 
-std::vector<unsigned char> readWholeFile(const std::string& path)
+std::vector<unsigned char> readWholeFile(const NamedFile& named)
 {
-    if (isStandardStream(path))
+    if (named.standardStream)
         return readAll(stdin);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(named.path.c_str(), "rb"),
                                                                &std::fclose);
     if (!file)
         throw MidiFileError(std::string("cannot open: ") + std::strerror(errno));
@@ -307,7 +306,7 @@ MidiFile parseMidiFile(const std::vector<unsigned char>& bytes, DamagePolicy pol
     return FileReader(bytes, policy).read();
 }
 
-MidiFile readMidiFile(const std::string& path, DamagePolicy policy)
+MidiFile readMidiFile(const NamedFile& file, DamagePolicy policy)
 {
-    return parseMidiFile(readWholeFile(path), policy);
+    return parseMidiFile(readWholeFile(file), policy);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "tools/render/midifile/MidiFile.h"
+#include "tools/render/system/StandardStreams.h"
 
 #include <string>
 #include <vector>
@@ -32,6 +33,5 @@ enum class DamagePolicy
 MidiFile parseMidiFile(const std::vector<unsigned char>& bytes,
                        DamagePolicy policy = DamagePolicy::Repair);
 
-// Reads the file at `path` ("-": standard input) and parses it; throws MidiFileError when it
-// cannot be read.
-MidiFile readMidiFile(const std::string& path, DamagePolicy policy = DamagePolicy::Repair);
+// Reads the file (or standard input) and parses it; throws MidiFileError when it cannot be read.
+MidiFile readMidiFile(const NamedFile& file, DamagePolicy policy = DamagePolicy::Repair);

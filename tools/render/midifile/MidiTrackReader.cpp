@@ -1,16 +1,9 @@
 #include "tools/render/midifile/MidiTrackReader.h"
 
-#include <cstdio>
+#include "tools/render/system/Messages.h"
 
 namespace
 {
-std::string hexByte(unsigned char byte)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", byte);
-    return text;
-}
-
 // The number of data bytes after a channel message's status.
 int dataByteCount(unsigned char status)
 {

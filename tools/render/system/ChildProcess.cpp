@@ -1,7 +1,6 @@
 #include "tools/render/system/ChildProcess.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +10,6 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 pid_t startChildProcess()
@@ -42,50 +40,6 @@ int processorsToRunOn()
         return CPU_COUNT(&allowed);
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 1 ? static_cast<int>(online) : 1;
-}
-
-int waitForChild(pid_t child)
-{
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            throw std::runtime_error(std::string("cannot wait for a render: ") +
-                                     std::strerror(errno));
-    return status;
-}
-
-std::optional<int> waitForChild(pid_t child, double timeoutSeconds)
-{
-    if (timeoutSeconds <= 0.0)
-        return waitForChild(child);
-    constexpr auto kLook = std::chrono::milliseconds(20);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    for (;;)
-    {
-        int status = 0;
-        const pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended == child)
-            return status;
-        if (ended < 0 && errno != EINTR)
-            throw std::runtime_error(std::string("cannot wait for a render: ") +
-                                     std::strerror(errno));
-        if (std::chrono::steady_clock::now() > deadline)
-            break;
-        std::this_thread::sleep_for(kLook);
-    }
-    kill(child, SIGKILL);
-    waitForChild(child);
-    return std::nullopt;
-}
-
-std::string endingOfRender(int status, const std::string& pluginPath)
-{
-    if (WIFSIGNALED(status))
-        return pluginPath + ": the render ended by signal " + std::to_string(WTERMSIG(status)) +
-               " (" + strsignal(WTERMSIG(status)) + ")";
-    return pluginPath + ": the plug-in ended the render with exit status " +
-           std::to_string(WEXITSTATUS(status)) + " before it was complete";
 }
 
 Pipe makePipe()

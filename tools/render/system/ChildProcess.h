@@ -1,13 +1,12 @@
-// A render in a child process of its own: whatever the plug-in does to its process (exit, crash,
-// abort, a signal, a limit reached) ends the child only, and the tool, which waits for it, says
-// what happened. The child dies with the tool, even by SIGKILL, and leaves no core file.
+// The primitives of a child process that renders (ChildRender.h runs the renders): the fork,
+// after which the child dies with the tool, even by SIGKILL, and leaves no core file; the pipes
+// it speaks on; and the figures it hands back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -19,18 +18,6 @@ pid_t startChildProcess();
 // The processors this process may run on (its CPU mask, as taskset sets it), at least 1: as
 // many children at once as that keep it busy.
 int processorsToRunOn();
-
-// Waits for the child to end, and returns its wait status; throws std::runtime_error when it
-// cannot be waited for.
-int waitForChild(pid_t child);
-
-// The same within `timeoutSeconds` (0 for no limit): a child still running then is killed,
-// waited for, and nothing is returned.
-std::optional<int> waitForChild(pid_t child, double timeoutSeconds);
-
-// How a render that left no outcome of its own ended, one line that begins with the plug-in's
-// path: the signal that ended it, or the exit status the plug-in ended it with.
-std::string endingOfRender(int status, const std::string& pluginPath);
 
 // A pipe whose ends close on exec; throws std::runtime_error when none can be made.
 struct Pipe

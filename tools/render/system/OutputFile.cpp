@@ -143,14 +143,14 @@ std::string temporaryName(int attempt)
 }
 } // namespace
 
-OutputFile::OutputFile(const std::string& target)
+OutputFile::OutputFile(const NamedFile& target)
 {
-    if (isStandardStream(target))
+    if (target.standardStream)
     {
         openStandardOutput();
         return;
     }
-    const std::string file = followLinks(target);
+    const std::string file = followLinks(target.path);
     struct stat status = {};
     if (stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode))
         openRegular(file);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "tools/render/system/AnonymousFile.h"
+#include "tools/render/system/StandardStreams.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +41,7 @@ public:
     // Opens the target and what the render goes into. Throws OutputFileError when the target is
     // a directory, a write-protected or unreadable file, cannot be opened, or its folder is
     // missing or can take neither a new file nor a replacement. One OutputFile at a time.
-    explicit OutputFile(const std::string& target);
+    explicit OutputFile(const NamedFile& target);
     // Leaves the target as it was unless commit() came first.
     ~OutputFile();
 

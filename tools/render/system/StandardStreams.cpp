@@ -12,11 +12,17 @@ constexpr const char* kStandardStream = "-";
 bool closedAtStart[3] = {false, false, false};
 
 // Follows symbolic links; false when there is no such file.
-bool statusOf(const std::string& path, int standardDescriptor, struct stat& status)
+bool statusOf(const NamedFile& file, int standardDescriptor, struct stat& status)
 {
-    if (isStandardStream(path))
+    if (file.standardStream)
         return fstat(standardDescriptor, &status) == 0;
-    return stat(path.c_str(), &status) == 0;
+    return stat(file.path.c_str(), &status) == 0;
+}
+
+NamedFile named(const std::string& path, const char* standardName)
+{
+    const bool standardStream = path == kStandardStream;
+    return NamedFile{path, standardStream ? standardName : path, standardStream};
 }
 
 bool sameRegularFile(const struct stat& file, const struct stat& other)
@@ -44,22 +50,17 @@ bool standardStreamWasClosed(int descriptor)
     return descriptor >= STDIN_FILENO && descriptor <= STDERR_FILENO && closedAtStart[descriptor];
 }
 
-bool isStandardStream(const std::string& path)
+NamedFile namedInput(const std::string& path)
 {
-    return path == kStandardStream;
+    return named(path, "standard input");
 }
 
-std::string inputName(const std::string& path)
+NamedFile namedOutput(const std::string& path)
 {
-    return isStandardStream(path) ? "standard input" : path;
+    return named(path, "standard output");
 }
 
-std::string outputName(const std::string& path)
-{
-    return isStandardStream(path) ? "standard output" : path;
-}
-
-bool outputIsInput(const std::string& input, const std::string& output)
+bool outputIsInput(const NamedFile& input, const NamedFile& output)
 {
     struct stat in = {};
     struct stat out = {};
@@ -67,34 +68,10 @@ bool outputIsInput(const std::string& input, const std::string& output)
            sameRegularFile(in, out);
 }
 
-bool outputIsFile(const std::string& output, const std::string& path)
+bool outputIsFile(const NamedFile& output, const std::string& path)
 {
     struct stat out = {};
     struct stat file = {};
     return statusOf(output, STDOUT_FILENO, out) && stat(path.c_str(), &file) == 0 &&
            sameRegularFile(file, out);
-}
-
-std::string shownInOneLine(const std::string& text)
-{
-    std::string shown;
-    for (const char character : text)
-    {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte != 0x7F)
-            shown += character;
-        else if (byte == '\n')
-            shown += "\\n";
-        else if (byte == '\t')
-            shown += "\\t";
-        else if (byte == '\r')
-            shown += "\\r";
-        else
-        {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            shown += escape;
-        }
-    }
-    return shown;
 }

@@ -12,20 +12,21 @@ void openClosedStandardStreams();
 // True when `descriptor` (0, 1 or 2) was closed when openClosedStandardStreams() ran.
 bool standardStreamWasClosed(int descriptor);
 
-bool isStandardStream(const std::string& path);
-
-// How messages name the file: its path, or "standard input" / "standard output" for "-".
-std::string inputName(const std::string& path);
-std::string outputName(const std::string& path);
+// A file the command line named, as the tool reads it once: the only place "-" is told apart.
+struct NamedFile
+{
+    std::string path;  // as given; "-" for a standard stream
+    std::string shown; // as messages name it: the path, "standard input" or "standard output"
+    // "-": standard input for the input, standard output for the output.
+    bool standardStream = false;
+};
+NamedFile namedInput(const std::string& path);
+NamedFile namedOutput(const std::string& path);
 
 // True when the output is the input, however it is spelled (a hard link, a symbolic link, "-"
 // on a redirection): the same regular file, by device and inode. Writing the render there
 // would destroy the MIDI file it is made from.
-bool outputIsInput(const std::string& input, const std::string& output);
+bool outputIsInput(const NamedFile& input, const NamedFile& output);
 // True when the output is the regular file at `path` (the plug-in, the program), however it is
 // spelled.
-bool outputIsFile(const std::string& output, const std::string& path);
-
-// `text` with every control character (a line end, an escape) written as a C escape (\n,
-// \x1b), so that a name cannot break a one-line message or act on the terminal.
-std::string shownInOneLine(const std::string& text);
+bool outputIsFile(const NamedFile& output, const std::string& path);
