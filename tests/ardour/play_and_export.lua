@@ -16,6 +16,7 @@ backend:set_device_name("Silence")
 Session = create_session(session_folder, "quelbor", rate)
 assert(Session, "cannot create a session")
 assert(Session:nominal_sample_rate() == rate, "the session does not run at 44100 Hz")
+print(string.format("block size: %d", Session:get_block_size()))
 
 local plugin_type = assert(ARDOUR.PluginType[format], "unknown plug-in format " .. tostring(format))
 local quelbor = ARDOUR.LuaAPI.new_plugin_info("Quelbor", plugin_type)

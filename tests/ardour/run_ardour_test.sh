@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Ardour, a VST 2.4, LV2 and VST3 host we did not write, scans the built Quelbor, plays notes
-# through it in a headless session and exports the result, which check_export then measures: the
+# through it in a headless session and exports the result, which quelbor-render --check-host
+# then judges against the same notes as a MIDI file (check_export, support/host_check.sh): the
 # VST module first, then the LV2 bundle, then the VST3 bundle. (The files differ: a voice's phase
 # counts every frame the host rendered before the note, and Ardour runs each format for its own
 # number of frames first.)
@@ -34,6 +35,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 readonly crash_retries=5 ardour_timeout=300s
 # shellcheck source=tests/support/host_crash.sh
 source "$here/../support/host_crash.sh"
+# shellcheck source=tests/support/host_check.sh
+source "$here/../support/host_check.sh"
 # shellcheck source=tests/support/plain_path.sh
 source "$here/../support/plain_path.sh"
 
@@ -164,17 +167,27 @@ expect_listed() {
 audio_inputs=0 audio_outputs=2" "$log" || fail "Ardour lists the $1 build otherwise"
 }
 
+# The export of `format` judged, as the page's row `name` of Ardour, at the block size Ardour
+# processed the session in: the session's 6 s from its first frame, each note on its frame.
+#   judge_export format name
+judge_export() {
+    local block
+    block=$(sed -n 's/^block size: //p' "$log")
+    echo "== Check the file exported through the $2 build"
+    check_host "$checker" "$here/quelbor_test_notes.lua" "$work/export-$1/quelbor.wav" "$block" \
+        "Ardour $(package_version ardour)" "$2" export frames
+    grep -q "^recording: 2 channels, 44100 Hz, 32-bit float, 264600 frames " <<<"$host_report" ||
+        fail "the $2 export is not the session's 6 s in two channels of 32-bit floats"
+}
+
 scan
 play_and_export LXVST
-echo "== Check the file exported through the VST module"
-"$checker" "$here/quelbor_test_notes.lua" "$work/export-LXVST/quelbor.wav"
+judge_export LXVST "VST 2.4"
 play_and_export LV2
 # The URI is the one the bundle's manifest names.
 expect_listed LV2 "$(sed -n 's/^<\(.*\)>$/\1/p' "$bundle/manifest.ttl")" "Instrument Plugin"
-echo "== Check the file exported through the LV2 build"
-"$checker" "$here/quelbor_test_notes.lua" "$work/export-LV2/quelbor.wav"
+judge_export LV2 LV2
 scan_vst3
 play_and_export VST3
 expect_listed VST3 "$vst3_class_id" "Instrument|Synth"
-echo "== Check the file exported through the VST3 build"
-"$checker" "$here/quelbor_test_notes.lua" "$work/export-VST3/quelbor.wav"
+judge_export VST3 VST3

@@ -151,7 +151,7 @@ render_and_check() {
         render_once "$folder/quelbor.mmp" "$folder/render.wav" "$folder/lmms.log"
     echo "== Check the render of $row"
     "$checker" "$folder/notes.lua" "$folder/render.wav" "$period" | tee "$folder/check.txt"
-    grep -q '^the session starts at recorded frame 0,' "$folder/check.txt" ||
+    grep -qx "start: the piece starts at the recording's first frame" "$folder/check.txt" ||
         fail "the render does not start at the song's first frame"
 }
 

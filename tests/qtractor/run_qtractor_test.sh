@@ -3,7 +3,8 @@
 # (qtractor_plugin_scan) reads the plug-in where it scans that format, then Qtractor opens a
 # session this script writes, one MIDI track holding a clip of the Ardour test's notes and the
 # plug-in, and plays it when JACK's transport rolls, while jack_capture records the master bus's
-# two outputs; check_export then measures the recording as it measures Ardour's export.
+# two outputs; quelbor-render --check-host then judges the recording against the clip, as it
+# judges Ardour's export (check_export, support/host_check.sh).
 # Everything runs headless and private: an X server of its own (Xvfb), a JACK server of its own
 # name on the dummy driver at 44100 Hz, a home folder and plug-in folders in the work folder.
 # The kernel here may have no ALSA sequencer, without which Qtractor starts no MIDI engine and
@@ -45,6 +46,8 @@ readonly crash_retries=3 step=0.1 start_timeout_steps=600 record_timeout_steps=1
 readonly closing_steps=50 # Qtractor's time to close its session after SIGTERM, 5 s
 # shellcheck source=tests/support/host_crash.sh
 source "$here/../support/host_crash.sh"
+# shellcheck source=tests/support/host_check.sh
+source "$here/../support/host_check.sh"
 # shellcheck source=tests/support/host_processes.sh
 source "$here/../support/host_processes.sh"
 # shellcheck source=tests/support/plain_path.sh
@@ -413,7 +416,9 @@ test_format() {
     *) fail "unknown plug-in format '$format'" ;;
     esac
     echo "== Check the recording of the $format plug-in"
-    "$checker" "$notes" "$recording" "$block"
+    # The recorder and Qtractor each start on one of JACK's blocks, not always the same one.
+    check_host "$checker" "$notes" "$recording" "$block" "Qtractor $(package_version qtractor)" \
+        "${format/VST2/VST 2.4}" recording blocks
 }
 
 "$write_clip" "$notes" "$work/notes.mid" "$ticks_per_beat" "$tempo"

@@ -38,7 +38,7 @@ class PlayerLatency : public testing::TestWithParam<LatencyRow>
 TEST_P(PlayerLatency, IsTheOneThePluginDeclares)
 {
     const LatencyRow& row = GetParam();
-    const std::unique_ptr<Player> player = openPlayer(row.plugin, 44100.0f, 64);
+    const std::unique_ptr<Player> player = openPlayer(choosePlugin(row.plugin, ""), 44100.0f, 64);
     player->play(
         {}, 128, [](const RenderedBlock&) {}, nullptr);
     EXPECT_EQ(player->latency(), row.latency);
