@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <new>
 
-// Objects of a class derived from this live on the C heap: a failed allocation answers null
-// instead of throwing, and the binary carries none of the C++ runtime's exception machinery.
-// Only this form exists, so `new (std::nothrow) Derived(...)` is the one way to make an object; a
-// plain `new` does not compile. `delete` frees it.
+// What `new` and `delete` do for a class derived from this:
+// - `new (std::nothrow) Derived(...)` takes the C heap and answers null when it is full, instead
+//   of throwing, so the binary carries none of the C++ runtime's exception machinery;
+// - a plain `new` does not compile, since only that form exists;
+// - `delete` frees it.
+// The global placement form, `::new (storage) Derived(...)`, builds one in storage of its
+// owner's instead (the bridge's instrument); it is ended by its destructor, never by `delete`.
 class CHeapObject
 {
 public:

@@ -9,9 +9,9 @@
 //
 // Threading:
 // - open, setSampleRate and the destructor run on the host's main or instantiation thread;
-// - switchOn, switchOff, reset and the block calls may run on its processing thread;
-// - none of those allocates, locks, throws or calls the system: the instrument and the event
-//   storage are fixed and inside the object.
+// - switchOn, switchOff, reset and the block calls may run on its processing thread, and none of
+//   them allocates, locks, throws or calls the system: the instrument and the event storage are
+//   fixed and inside the object.
 #pragma once
 
 #include "abi/MidiStatus.h"
@@ -79,14 +79,18 @@ public:
     //   processing thread too: Quelbor's allocate, lock and call nothing.
     void reset();
 
-    // One block of `frames` frames into `left` and `right`: begin, every MIDI message in the
-    // order the host lists them, then end, which renders whatever the events left. With either
-    // output null the block has no frames: its events are applied and nothing is written.
+    // One block of `frames` frames into `left` and `right`:
+    // - begin, every MIDI message in the order the host lists them, then end, which renders
+    //   whatever the events left;
+    // - a negative count is 0 frames;
+    // - with either output null the block has no frames: its events are applied and nothing is
+    //   written.
     void beginBlock(float* left, float* right, std::int64_t frames);
-    // A message of 1 to kMaxMidiBytes bytes at `frame` of the block; a longer or empty one, or
-    // system exclusive, is skipped. A frame before the previous message's is taken as that one's,
-    // and one past the block's end as the end: applied after the block's last frame, so it takes
-    // effect from the next block on rather than being lost.
+    // A message of 1 to kMaxMidiBytes bytes at `frame` of the block:
+    // - a longer or empty one, or system exclusive, is skipped;
+    // - a frame before the previous message's is taken as that one's;
+    // - a frame past the block's end is taken as the end: applied after the block's last frame,
+    //   so it takes effect from the next block on rather than being lost.
     void addMidi(std::int64_t frame, const std::uint8_t* bytes, std::uint32_t size);
     // A message made by bridge/NoteEvents.h, placed as above; one of no bytes is skipped.
     void addMidi(std::int64_t frame, const MidiMessage& message);

@@ -2,16 +2,20 @@
 // note and MIDI events of its input list into the instrument bridge's, as every format's wrapper
 // does; its clap_plugin record is what the host holds.
 //
-// Threading: create, destroy, activate and deactivate on the host's main thread; startProcessing,
-// stopProcessing, reset and process on its audio thread. None of those four allocates, locks,
-// throws or calls the system.
+// Threading:
+// - create, destroy, activate and deactivate on the host's main thread;
+// - startProcessing, stopProcessing, reset and process on its audio thread, and none of those
+//   four allocates, locks, throws or calls the system.
 //
-// A host that calls out of order gets an answer, never a crash: process before activate is an
-// error, a second activate is refused, reset while deactivated does nothing, and a block whose
-// output is not one port of two 32-bit channels, or longer than activate allowed, is an error
-// with nothing written. A state call (activate, deactivate, reset) that comes while a block is
-// processed, from another thread or from inside the block, is refused (activate returns false)
-// or ignored, and a block that comes during a state call is an error with nothing written.
+// A host that calls out of order gets an answer, never a crash:
+// - process before activate is an error;
+// - a second activate is refused;
+// - reset while deactivated does nothing;
+// - a block whose output is not one port of two 32-bit channels, or longer than activate
+//   allowed, is an error with nothing written;
+// - a state call (activate, deactivate, reset) that comes while a block is processed, from
+//   another thread or from inside the block, is refused (activate returns false) or ignored;
+// - a block that comes during a state call is an error with nothing written.
 #pragma once
 
 #include "abi/ClapInterface.h"
@@ -39,11 +43,13 @@ public:
 
     const clap_plugin* record() const { return &plugin; }
 
-    // Switches the instrument on at `sampleRate` frames per second (passed on: the pitch is
-    // computed for 44100 whatever the rate), from the state of a new instance when it was active
-    // before, for blocks of up to `maxFrames` frames. False, changing nothing, when already
-    // active, while a block is processed, for a rate the bridge does not take or for a maximum
-    // of no frames. The smallest block is not needed: the instrument renders any number.
+    // Switches the instrument on at `sampleRate` frames per second, for blocks of up to
+    // `maxFrames` frames:
+    // - the rate is passed on; the pitch is computed for 44100 whatever the rate;
+    // - from the state of a new instance when it was active before;
+    // - the smallest block is not needed: the instrument renders any number.
+    // False, changing nothing, when already active, while a block is processed, for a rate the
+    // bridge does not take or for a maximum of no frames.
     bool activate(double sampleRate, std::uint32_t maxFrames);
     void deactivate();
     // True while active: nothing else has to start.
@@ -51,17 +57,21 @@ public:
     // Every voice stopped and every trace of earlier blocks gone, bit for bit the state of a new
     // instance; nothing while deactivated, since activate starts from there anyway.
     void reset();
-    // Renders `process->frames_count` frames into the one output port's two channels, every
-    // event of the input list applied at its frame (header.time) in list order, placed as the
-    // bridge places them: an event earlier than the one before it at that one's frame, one past
-    // the block at its end. A MIDI event on port 0 is handed over as its three bytes; a note-on,
-    // note-off or choke as the MIDI note-on or note-off of bridge/NoteEvents.h (a note-on of
-    // velocity 0 is a note-off; -1 as channel or key addresses every one). Other types, other
-    // spaces and records shorter than their type are skipped. CLAP_PROCESS_CONTINUE, or
-    // CLAP_PROCESS_ERROR with nothing written when deactivated or when the block carries frames
-    // but not one port of two 32-bit channels, or more frames than activate allowed, or while a
-    // state call is under way. A block of 0 frames needs no buffers and applies its events. A
-    // null event list is an empty one.
+    // Renders `process->frames_count` frames into the one output port's two channels:
+    // - every event of the input list applied at its frame (header.time), in list order, placed
+    //   as the bridge places them (an event earlier than the one before it at that one's frame,
+    //   one past the block at its end);
+    // - a MIDI event on port 0 handed over as its three bytes;
+    // - a note-on, note-off or choke on port 0 (or -1) as the MIDI note-on or note-off of
+    //   bridge/NoteEvents.h: a note-on of velocity 0 is a note-off, a choke a note-off of
+    //   velocity 0, and -1 as channel or key addresses every one;
+    // - other types, other spaces, other ports and records shorter than their type skipped;
+    // - a null event list is an empty one;
+    // - a block of 0 frames needs no buffers and applies its events.
+    // CLAP_PROCESS_CONTINUE, or CLAP_PROCESS_ERROR with nothing written:
+    // - when deactivated, or while a state call is under way;
+    // - when the block carries frames but not one port of two 32-bit channels, or more frames
+    //   than activate allowed.
     std::int32_t process(const clap_process* process);
 
 private:

@@ -133,9 +133,11 @@ private:
     bool active = false;
 };
 
-// A process record as hosts fill it for one block: `frames` frames into the output ports, each
-// of its 32-bit channels, the events of `events` (which may be null), no audio input, no
-// transport, the steady time unknown. Whoever holds it may change any field before processing.
+// A process record as hosts fill it for one block:
+// - `frames` frames into the output ports, each of its 32-bit channels;
+// - the events of `events` (which may be null) in, and an output list that drops every event;
+// - no audio input, no transport, the steady time unknown (-1).
+// Whoever holds it may change any field before processing.
 class ClapBlock
 {
 public:

@@ -85,12 +85,18 @@ struct RenderResult : RenderStats
 // about a hundred): a record claiming more inputs or outputs is damaged.
 constexpr VstInt32 kMaxRenderChannels = 1024;
 
-// `events` must be in time order; events of one frame are sent in their order. The instance
-// must be started (PluginInstance::start) with a block size of at least settings.blockSize.
-// Events at or after totalFrames are not sent. Without a block host, the plug-in's inputs are
-// silent and its outputs are cleared before every call. Throws HostError when the record
-// declares a negative number of channels or more than kMaxRenderChannels, when the block size or
-// the event limit is below 1, or when a block host plans a block beyond the block size.
+// What both forms ask and do:
+// - `events` must be in time order; events of one frame are sent in their order;
+// - the instance must be started (PluginInstance::start) with a block size of at least
+//   settings.blockSize;
+// - events at or after totalFrames are not sent;
+// - without a block host, the plug-in's inputs are silent and its outputs are cleared before
+//   every call.
+// They throw HostError when:
+// - the record declares a negative number of channels or more than kMaxRenderChannels;
+// - the block size or the event limit is below 1;
+// - a block host plans a block of fewer than 0 frames or more than the block size;
+// - the plug-in declares other channels during the render than when it began.
 //
 // This form hands each block to `sink` and keeps nothing, so memory does not grow with the
 // length of the render.

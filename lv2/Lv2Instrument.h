@@ -1,11 +1,13 @@
 // Lv2Instrument: the instrument behind the LV2 plug-in interface. It turns LV2's calls and the
 // MIDI events of its atom sequence into the instrument bridge's, as every format's wrapper does.
 //
-// Threading: create and destroy on the host's instantiation thread; connectPort, activate,
-// deactivate and run on the processing thread (Ardour activates there). None of those four
-// allocates, locks or calls the system. An activate or deactivate that comes while run runs,
-// from another thread or from inside it, is ignored, and a run that comes during one of them
-// applies nothing and writes nothing.
+// Threading:
+// - create and destroy on the host's instantiation thread;
+// - connectPort, activate, deactivate and run on the processing thread (Ardour activates there),
+//   and none of those four allocates, locks or calls the system;
+// - an activate or deactivate that comes while run runs, from another thread or from inside it,
+//   is ignored;
+// - a run that comes during one of them applies nothing and writes nothing.
 #pragma once
 
 #include "base/CHeapObject.h"
@@ -47,11 +49,13 @@ public:
     // runs gone after deactivate and activate.
     void activate();
     void deactivate();
-    // Renders `sampleCount` frames into both outputs. Every MIDI message reaches the instrument
-    // at its frame, in sequence order, as the bridge places it; other atoms are skipped. The
-    // sequence is read no further than its size: an event whose header or body would reach past
-    // it ends the walk. With an output unconnected (null) no frame is rendered, into either
-    // output, and the events are still applied.
+    // Renders `sampleCount` frames into both outputs:
+    // - every MIDI message reaches the instrument at its frame, in sequence order, as the bridge
+    //   places it; other atoms are skipped;
+    // - the sequence is read no further than its size: an event whose header or body would reach
+    //   past it ends the walk;
+    // - with an output unconnected (null) no frame is rendered, into either output, and the
+    //   events are still applied.
     void run(std::uint32_t sampleCount);
 
 private:

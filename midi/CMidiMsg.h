@@ -35,9 +35,12 @@ public:
     // The event's other fields are not read: callers pass MIDI events only.
     virtual int32 pushVstMidiEvent(const VstMidiEvent* event);
     // Takes the entry at the read position. On an empty queue it returns the entry there all
-    // the same: the zero entry after the last one pushed (after three pushes and three pops,
-    // entry 3, which clear() zeroed), or, once a full queue is drained, its last entry again,
-    // since the read position stops at kQueueCapacity - 1. The count never goes below 0.
+    // the same:
+    // - the zero entry after the last one pushed (after three pushes and three pops, entry 3,
+    //   which clear() zeroed);
+    // - once a full queue is drained, its last entry again, since the read position stops at
+    //   kQueueCapacity - 1.
+    // The count never goes below 0.
     virtual MidiMsgEntry pop();
     // Messages not yet taken.
     virtual int32 getCount();

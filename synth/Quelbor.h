@@ -28,9 +28,12 @@ public:
     VstInt32 processEvents(VstEvents* events) override;
 
     // Renders `sampleFrames` frames into outputs[0] and outputs[1], applying each queued
-    // message at its offset. An offset outside the block is taken as its nearest edge, and a
-    // negative sampleFrames as 0; no frame outside the block is written. Inputs are never read
-    // and may be the outputs.
+    // message at its offset:
+    // - an offset outside the block is taken as its nearest edge;
+    // - a negative sampleFrames is 0;
+    // - no frame outside the block is written;
+    // - inputs[0] and inputs[1] are taken, but their samples are never read: they may be the
+    //   outputs.
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
     // 1 to "receiveVstEvents" and "receiveVstMidiEvent": some hosts route MIDI only to a plug-in

@@ -3,7 +3,7 @@
 namespace
 {
 // The host calls these C-style functions through the AEffect record; each finds its object in
-// `object`, the one field hosts leave alone.
+// `object`, the field a plug-in keeps for itself (hosts write resvd1, resvd2 and user).
 AudioEffect* toEffect(AEffect* effect)
 {
     return static_cast<AudioEffect*>(effect->object);

@@ -28,7 +28,10 @@ public:
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float opt) = 0;
 
-    // --- Lifecycle, on the host's main thread.
+    // --- Lifecycle, on the host's main thread. A bridge's reset also ends the object and builds
+    // it again on the processing thread, calling close, the destructor, the constructor and
+    // open there: in a plug-in a bridge holds, none of them may allocate, lock or call the
+    // system.
     virtual void open() {}
     // Called on effClose, just before the object deletes itself; a bridge that built the object
     // in storage of its own calls it before the destructor.

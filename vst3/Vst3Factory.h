@@ -21,9 +21,11 @@ public:
     vst3::uint32 addRef() override;
     vst3::uint32 release() override;
 
-    // kInvalidArgument for a null record or an index other than 0, the one class.
+    // kInvalidArgument for a null record.
     vst3::tresult getFactoryInfo(vst3::PFactoryInfo* info) override;
     vst3::int32 countClasses() override; // 1
+    // This and the two below: kInvalidArgument for a null record or an index other than 0, the
+    // one class.
     vst3::tresult getClassInfo(vst3::int32 index, vst3::PClassInfo* info) override;
     // Any interface of the instrument, by its id; the caller owns the one reference. Another
     // class id, or an interface the instrument lacks, gets kNoInterface and a null *obj;

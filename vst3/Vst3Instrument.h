@@ -12,12 +12,14 @@
 // for the controller, on this same object: they are counted, and only the last terminate lets go
 // of what the host gave.
 //
-// Threading: made, initialized, set up, (de)activated and freed on the host's main thread;
-// process, setProcessing and the reference counts may come from its processing thread. process
-// and setProcessing allocate nothing, lock nothing and make no system call. A call that changes
-// the state (initialize, terminate, setupProcessing, setActive) while a process call runs, from
-// another thread or from inside it, is refused with kResultFalse, and a process or setProcessing
-// that comes during such a call gets kResultFalse with nothing applied or written.
+// Threading:
+// - made, initialized, set up, (de)activated and freed on the host's main thread;
+// - process, setProcessing and the reference counts may come from its processing thread;
+// - process and setProcessing allocate nothing, lock nothing and make no system call;
+// - a call that changes the state (initialize, terminate, setupProcessing, setActive) while a
+//   process call runs, from another thread or from inside it, is refused with kResultFalse;
+// - a process or setProcessing that comes during such a call gets kResultFalse with nothing
+//   applied or written.
 #pragma once
 
 #include "base/CHeapObject.h"
@@ -69,8 +71,9 @@ public:
     // a host that reconfigures between deactivating and activating again expects; off: switched
     // off. kResultOk when already in the state asked.
     vst3::tresult setActive(vst3::TBool state) override;
-    // Both components' and controller's state: nothing is kept, so nothing is read or written;
-    // kResultOk for a stream, kInvalidArgument for null.
+    // The component's state, as the controller's (setState, getState and setComponentState
+    // below): nothing is kept, so the stream is neither read nor written; kResultOk for a
+    // stream, kInvalidArgument for null.
     vst3::tresult setState(vst3::IBStream* state) override;
     vst3::tresult getState(vst3::IBStream* state) override;
 
@@ -92,15 +95,20 @@ public:
     // Accepted and nothing more: process runs while active whether or not the host said it
     // processes, since hosts differ there. kNotInitialized when switched on while inactive.
     vst3::tresult setProcessing(vst3::TBool state) override;
-    // Renders numSamples frames into the main output's two channels, each note event applied at
-    // its sampleOffset, in list order: note-on and note-off become the MIDI note-on and note-off
-    // of their channel and pitch (bridge/NoteEvents.h rounds the velocity, a note-on of velocity
-    // 0 being a note-off) and poly pressure its MIDI message; other events, and events of another
-    // bus, are skipped. A null event list is an empty one. With no output bus (or one of no
-    // channels), or 0 frames, the events are applied and nothing is rendered. Results:
-    // kNotInitialized while inactive or terminated; kInvalidArgument, with nothing applied or
-    // written, for 64-bit samples, a negative frame count, more frames than setupProcessing
-    // allowed or an output bus of one channel or without its channel buffers.
+    // Renders numSamples frames into the main output's two channels:
+    // - each event applied at its sampleOffset, in list order, placed as the bridge places them;
+    // - note-on and note-off become the MIDI note-on and note-off of their channel and pitch
+    //   (bridge/NoteEvents.h rounds the velocity; a note-on of velocity 0 is a note-off);
+    // - poly pressure becomes its MIDI message;
+    // - other events, and events of another bus, are skipped;
+    // - a null event list is an empty one;
+    // - with no output bus (or one of no channels), or 0 frames, the events are applied and
+    //   nothing is rendered.
+    // Results:
+    // - kNotInitialized while inactive or terminated;
+    // - kInvalidArgument, with nothing applied or written, for 64-bit samples, a negative frame
+    //   count, more frames than setupProcessing allowed, or an output bus of one channel or
+    //   without its channel buffers.
     vst3::tresult process(vst3::ProcessData& data) override;
     vst3::uint32 getTailSamples() override; // 0: the output stops with the last note-off
 
