@@ -48,19 +48,20 @@ struct RenderOptions
     // --check-host: `recording` is checked against input, the probe when input is empty.
     bool checkHost = false;
     std::string recording;
-    // The longest a render of a check may take, in seconds; 0 for no limit. Far longer than a
-    // working instrument takes for the renders of a check, so only a hung one meets it.
+    // The longest one render may take, in seconds; 0 for no limit. Each render of a check has
+    // 600 unless told otherwise, far longer than a working instrument takes, so that only a
+    // hung one meets it; a WAV render has none unless one is given.
     double timeoutSeconds = 600.0;
     // Renders of a check run side by side; 0: as many as the processors the process may run on.
     int jobs = 0;
 };
 
 // Reads argv[1 ...] as GNU tools do (getopt_long): options anywhere, `--option value` or
-// `--option=value`, `--` before files that start with "-". Throws UsageError for an unknown
-// option, a missing, unexpected or out-of-range value, an option that does not go with
-// --compare-blocks, or the wrong number of files (two to render, one with --compare-blocks
-// and --write-probe, one or two with --check-host, none with --info; --help and --version take
-// anything).
+// `--option=value`, `--` before files that start with "-". Throws UsageError for:
+// - an unknown option, or a missing, unexpected or out-of-range value;
+// - an option that does not go with the mode asked for (--compare-blocks, --check-timing);
+// - the wrong number of files: two to render, one with --compare-blocks and --write-probe, one
+//   or two with --check-host, none with --info; --help and --version take anything.
 RenderOptions parseCommandLine(int argc, const char* const* argv);
 
 std::string helpText();

@@ -57,25 +57,25 @@ Timeline readTimeline(const Invocation& invocation);
 // the frame of the last event sent, so that every event is sent.
 std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options);
 
-// A VST 2.4 plug-in sees: entry, effOpen, effSetSampleRate, effSetBlockSize, effMainsChanged 1,
-// effStartProcess, per block effProcessEvents (when the block has events) and
-// processReplacing, then effStopProcess, effMainsChanged 0, effClose; a plug-in of another
-// format, the calls its player makes (formats/). The render lasts renderLength frames.
-//
-// Damage that the MIDI file reader repairs (MidiFileReader.h) is reported on stderr, a line each,
-// unless options.strict, which refuses it.
-//
-// The MIDI file is read here; the plug-in is loaded, played and the WAV file written in a child
-// process (ChildRender.h), where the output is opened (OutputFile.h) before the plug-in is
-// loaded, so that what can be checked is checked before anything is rendered. The plug-in's
-// channels are read once it is open (effOpen for VST 2.4), and a plug-in that changes them
-// afterwards fails the render.
-//
-// Throws std::runtime_error with a one-line message that begins with the file it concerns:
-// the MIDI file, the plug-in or the WAV file; a plug-in that ends the child process (exit,
-// crash, signal) fails the render. The WAV file exists only after a success, unless it is
-// written directly (OutputFile.h). When the WAV file went to a pipe whose reader has gone, the
-// tool ends by SIGPIPE, as the writer of a pipeline does.
+// The whole render, renderLength frames long:
+// - a VST 2.4 plug-in sees entry, effOpen, effSetSampleRate, effSetBlockSize, effMainsChanged 1,
+//   effStartProcess, per block effProcessEvents (when the block has events) and
+//   processReplacing, then effStopProcess, effMainsChanged 0, effClose; a plug-in of another
+//   format, the calls its player makes (formats/);
+// - damage that the MIDI file reader repairs (MidiFileReader.h) is reported on stderr, a line
+//   each, unless options.strict, which refuses it;
+// - the MIDI file is read here; the rest happens in a child process (system/ChildRender.h);
+// - there the output is opened (OutputFile.h) before the plug-in is loaded, so that what can be
+//   checked is checked before anything is rendered;
+// - the plug-in's channels are read once it is open (effOpen for VST 2.4); a plug-in that
+//   changes them afterwards fails the render;
+// - a plug-in that ends the child process (exit, crash, signal) or outlasts options.timeoutSeconds
+//   fails the render;
+// - the WAV file exists only after a success, unless it is written directly (OutputFile.h);
+// - when the WAV file went to a pipe whose reader has gone, the tool ends by SIGPIPE, as the
+//   writer of a pipeline does.
+// Throws std::runtime_error with a one-line message that begins with the file it concerns: the
+// MIDI file, the plug-in or the WAV file.
 RenderReport renderMidiFile(const Invocation& invocation);
 
 // "out.wav: 2.000 s, 88200 frames at 44100 Hz, 32-bit float; peak 0.1250 0.1250, ..."; every

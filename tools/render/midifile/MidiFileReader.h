@@ -22,14 +22,17 @@ enum class DamagePolicy
 };
 
 // Parses a whole file held in memory. Chunks of unknown types are skipped, as the format asks;
-// chunks after the last track the header declares are not read. Throws MidiFileError naming
-// the problem and the byte offset where it was found: a missing header, format 2, a division
-// in SMPTE frames, a chunk longer than the file, fewer tracks than the header declares, a track
-// other than the last without End of Track, data other than zeros after End of Track, an event
-// cut off by the end of its track, a data byte where a status is needed (running status does
-// not pass meta and sysex events), a status byte where data is needed, a system status other
-// than F0, F7 and FF, a delta time longer than four bytes, or a Set Tempo or End of Track event
-// of the wrong length.
+// chunks after the last track the header declares are not read. Throws MidiFileError naming the
+// problem and the byte offset where it was found, for:
+// - a missing header, format 2, or a division in SMPTE frames;
+// - a chunk longer than the file, or fewer tracks than the header declares;
+// - a track other than the last without End of Track, or data other than zeros after it;
+// - an event cut off by the end of its track;
+// - a data byte where a status is needed (running status does not pass meta and sysex events),
+//   or a status byte where data is needed;
+// - a system status other than F0, F7 and FF;
+// - a delta time longer than four bytes;
+// - a Set Tempo or End of Track event of the wrong length.
 MidiFile parseMidiFile(const std::vector<unsigned char>& bytes,
                        DamagePolicy policy = DamagePolicy::Repair);
 
