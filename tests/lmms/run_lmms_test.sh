@@ -42,6 +42,8 @@ readonly step=0.1 start_timeout_steps=600 closing_steps=50
 source "$here/../support/host_crash.sh"
 # shellcheck source=tests/support/host_processes.sh
 source "$here/../support/host_processes.sh"
+# shellcheck source=tests/support/plain_path.sh
+source "$here/../support/plain_path.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -74,7 +76,7 @@ compgen -G "$debs/lmms-vst-server_*.deb" >/dev/null || download_lmms
 rm -rf "$work"
 mkdir -p "$work/home"
 mkdir -m 700 "$work/runtime"
-links=$(mktemp -d)
+links=$(plain_folder)
 ln -s "$work" "$links/work"
 ln -s "$dll" "$links/Quelbor.dll"
 short=$links/work
