@@ -43,7 +43,7 @@ row() {
     if "$@" >"$root/$name.log" 2>&1; then
         echo "$name: passed in $((SECONDS - start)) s"
     else
-        echo "$name: FAILED; its output:"
+        echo "$name: FAILED after $((SECONDS - start)) s; its output:"
         cat "$root/$name.log"
         failed=1
     fi
