@@ -11,8 +11,9 @@
 # headless and private: `lmms render` needs no window, but the VST server's Wine does need an X
 # display (without one LMMS waits for the server's answer for ever at full load), so an X server
 # of its own (Xvfb) is started; a home folder and a 32-bit Wine prefix are made in the work folder.
-# LMMS is given paths without spaces, through links in a temporary folder, where its tree is
-# unpacked too: it finds its VST server from its own file's real path. Every process the
+# LMMS sees the work folder through a plain path (support/plain_path.sh), and its tree is unpacked
+# beside that link, in the link's own folder: LMMS finds its VST server from its own file's real
+# path. Every process the
 # script starts is ended by its id when the script ends, however it ends.
 #
 # LMMS plays the notes placed on its grid and clear of its own faults (write_project.cpp); its
@@ -74,34 +75,35 @@ download_lmms() {
 compgen -G "$debs/lmms-vst-server_*.deb" >/dev/null || download_lmms
 
 rm -rf "$work"
+mkdir -p "$work"
+work=$(plain_link "$work")
+trap 'remove_plain_link "$work"' EXIT
+plain=$(dirname "$work") # the link's own folder, a real one with a plain path
 mkdir -p "$work/home"
 mkdir -m 700 "$work/runtime"
-links=$(plain_folder)
-ln -s "$work" "$links/work"
-ln -s "$dll" "$links/Quelbor.dll"
-short=$links/work
-# The temporary folder is a real one there, not a link: LMMS and its VST server meet at a socket
-# in it, which the server did not reach through a link into a folder with spaces.
-mkdir "$links/tmp"
-export HOME=$short/home TMPDIR=$links/tmp XDG_RUNTIME_DIR=$short/runtime
+cp "$dll" "$plain/Quelbor.dll"
+# The temporary folder is a real one there, not in the link: LMMS and its VST server meet at a
+# socket in it, which the server did not reach through a link into a folder with spaces.
+mkdir "$plain/tmp"
+export HOME=$work/home TMPDIR=$plain/tmp XDG_RUNTIME_DIR=$work/runtime
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 # A 32-bit prefix of the test's own, quiet; no .NET, browser engine or menu entries to install, and
 # no debugger, whose dialog would wait for a click after a crash.
-export WINEPREFIX=$short/wine WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX=$work/wine WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d'
 root=()
 [ "$(id -u)" -ne 0 ] || root=(--allowroot) # LMMS refuses root without it
 
 trap 'end_process "$x_server_pid" "$closing_steps" || true
     wineserver -k 2>/dev/null || true
-    rm -rf "$links"
+    remove_plain_link "$work"
     echo "== LMMS renders retried after a crash of its own: $host_crashes_retried"' EXIT
 trap 'exit 1' INT TERM
 
 for package in "$debs"/*.deb; do
-    dpkg -x "$package" "$links/lmms"
+    dpkg -x "$package" "$plain/lmms"
 done
-lmms=$links/lmms/usr/bin/lmms
+lmms=$plain/lmms/usr/bin/lmms
 "$lmms" "${root[@]}" --version >/dev/null 2>&1 ||
     skip "LMMS's i386 build cannot start: scripts/install-deps.sh test installs its i386" \
         "libraries. $("$lmms" "${root[@]}" --version 2>&1 | tail -n 2)"
@@ -145,9 +147,9 @@ render_once() {
 # after a crash of its own as the header says, and checks the render.
 render_and_check() {
     local row=$1 placement=$2
-    local folder=$short/$row
+    local folder=$work/$row
     mkdir -p "$folder"
-    "$write_project" "$notes" "$links/Quelbor.dll" "$folder/quelbor.mmp" "$folder/notes.lua" \
+    "$write_project" "$notes" "$plain/Quelbor.dll" "$folder/quelbor.mmp" "$folder/notes.lua" \
         "$placement"
     retry_host_crashes LMMS "$crash_retries" "before writing the render" "$folder/lmms.log" \
         render_once "$folder/quelbor.mmp" "$folder/render.wav" "$folder/lmms.log"
