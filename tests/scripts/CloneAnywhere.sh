@@ -25,7 +25,18 @@ if ! head=$(git -C "$source_dir" rev-parse HEAD 2>/dev/null); then
     echo "skipped: $source_dir is not a git work tree, so there is no committed tree to clone"
     exit 77
 fi
-root=$(mktemp -d)
+# The same private folder in every run by this user: the real hosts' tests name their JACK
+# servers by the build's path, and JACK's registry, shared by the machine's users, keeps the name
+# of a server that was killed until one of that name starts again; it holds eight.
+root=${TMPDIR:-/tmp}/quelbor-clone-test-$(id -u)
+if [ -e "$root" ]; then
+    [ -O "$root" ] || {
+        echo "FAILED: $root is another user's; this test cannot make its clone there"
+        exit 1
+    }
+    rm -rf "$root"
+fi
+mkdir -m 0700 "$root"
 trap 'rm -rf "$root"' EXIT
 clone="$root/dir with space/it's ünï/quelbor"
 mkdir -p "$(dirname "$clone")"
