@@ -16,9 +16,13 @@
 # path. Every process the
 # script starts is ended by its id when the script ends, however it ends.
 #
-# LMMS plays the notes placed on its grid and clear of its own faults (write_project.cpp); its
-# render starts at the song's first frame, which the checker requires of the 256-frame periods it
-# renders in.
+# LMMS plays the notes placed on its grid and clear of its own faults (write_project.cpp), judged
+# by quelbor-render --check-host (support/host_check.sh): every note on its frame, the render
+# starting at the song's first frame. A second render shows one of those faults: the same notes
+# with every note-off on the first frame of one of the 256-frame periods LMMS renders in. LMMS
+# sends some of those a whole period late, a different number each time, and the check must say
+# so and find nothing else wrong; a render in which LMMS sent them all on time passes too, so the
+# row documents LMMS without failing when it behaves.
 #
 # What is retried. The render is run again, at most 3 more times, when LMMS crashes (a signal)
 # before writing it and Wine reported no unhandled exception: the DLL runs in the VST server, not
@@ -45,6 +49,8 @@ source "$here/../support/host_crash.sh"
 source "$here/../support/host_processes.sh"
 # shellcheck source=tests/support/plain_path.sh
 source "$here/../support/plain_path.sh"
+# shellcheck source=tests/support/host_check.sh
+source "$here/../support/host_check.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -143,9 +149,9 @@ render_once() {
     [ -s "$output" ] || fail "LMMS wrote no render"
 }
 
-# Writes and renders the project of one row (write_project's placement), running LMMS again
-# after a crash of its own as the header says, and checks the render.
-render_and_check() {
+# Writes and renders the project of one row (write_project's placement) into its folder,
+# running LMMS again after a crash of its own as the header says.
+render_row() {
     local row=$1 placement=$2
     local folder=$work/$row
     mkdir -p "$folder"
@@ -153,11 +159,36 @@ render_and_check() {
         "$placement"
     retry_host_crashes LMMS "$crash_retries" "before writing the render" "$folder/lmms.log" \
         render_once "$folder/quelbor.mmp" "$folder/render.wav" "$folder/lmms.log"
-    echo "== Check the render of $row"
-    "$checker" "$folder/notes.lua" "$folder/render.wav" "$period" | tee "$folder/check.txt"
-    grep -qx "start: the piece starts at the recording's first frame" "$folder/check.txt" ||
-        fail "the render does not start at the song's first frame"
+}
+
+# The render with every note-off on a period's first frame: on time, or only note-offs late, each
+# by one period, which the check's note-offs line names.
+check_period_note_offs() {
+    local folder=$work/period-note-offs status=0 report late expected
+    echo "== Check the render with every note-off on a period's first frame"
+    report=$("$checker" "$folder/notes.lua" "$folder/render.wav" "$period") || status=$?
+    echo "$report"
+    if [ "$status" -eq 0 ]; then
+        echo "NOTE: LMMS sent every note-off on a period's first frame on time in this render"
+        return
+    fi
+    if ! { grep -qx "start: the piece starts at the recording's first frame" <<<"$report" &&
+        grep -q '^onsets: every note starts on its frame' <<<"$report" &&
+        grep -qx 'notes: none missing, none extra' <<<"$report"; }; then
+        fail "the render with note-offs on periods' first frames has faults besides late note-offs"
+    fi
+    expected="note-offs: apart from the note-ons, [0-9]* of [0-9]* notes stop $period frames late"
+    late=$(grep -x "$expected" <<<"$report") ||
+        fail "the check does not name the note-offs $period frames late"
+    echo "NOTE: LMMS's own fault, as expected: ${late#note-offs: apart from the note-ons, }"
 }
 
 start_x_server "$xvfb" "$work" "$start_timeout_steps"
-render_and_check avoid-faults avoid-faults
+version=$("$lmms" "${root[@]}" --version | sed -n 's/^LMMS //p')
+render_row avoid-faults avoid-faults
+echo "== Check the render of the notes clear of LMMS's faults"
+# LMMS renders from the song's first frame.
+check_host "$checker" "$work/avoid-faults/notes.lua" "$work/avoid-faults/render.wav" "$period" \
+    "LMMS $version" "VST 2.4, 32-bit Windows DLL" export frames
+render_row period-note-offs period-note-offs
+check_period_note_offs

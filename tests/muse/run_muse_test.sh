@@ -2,10 +2,10 @@
 # MusE 4.1, a VST 2.4 and LV2 host we did not write, plays each of those builds of Quelbor: it
 # opens a song this script writes (write_song.cpp), a synth track holding the plug-in and a MIDI
 # track of the test's notes placed on MusE's grid, and plays it when JACK's transport rolls, while
-# jack_capture records MusE's audio output; check_export then measures the recording as it
-# measures Ardour's export. Everything runs headless and private: an X server of its own (Xvfb,
-# for MusE has no headless mode), a JACK server of its own name on the dummy driver at 44100 Hz,
-# a home folder and plug-in folders in the work folder. On its own audio driver MusE's MIDI thread
+# jack_capture records MusE's audio output, judged by quelbor-render --check-host (check_export,
+# support/host_check.sh). Everything runs headless and private: an X server of its own (Xvfb, for
+# MusE has no headless mode), a JACK server of its own name on the dummy driver at 44100 Hz, a
+# home folder and plug-in folders in the work folder. On its own audio driver MusE's MIDI thread
 # wants a timer, the RTC (/dev/rtc) or the ALSA timer (/dev/snd/timer), which this machine may
 # lack; on JACK (-j) it opens neither and plays without one, so no stand-in is needed, and MusE
 # saying "Failed to start timer!" fails the test. MusE sees the work folder through a plain path
@@ -46,6 +46,8 @@ source "$here/../support/host_processes.sh"
 source "$here/../support/host_jack.sh"
 # shellcheck source=tests/support/plain_path.sh
 source "$here/../support/plain_path.sh"
+# shellcheck source=tests/support/host_check.sh
+source "$here/../support/host_check.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -161,7 +163,9 @@ test_format() {
     retry_host_crashes MusE "$crash_retries" "before the recording was complete" "$muse_log" \
         play_and_record_once "$format"
     echo "== Check the recording of the $format plug-in"
-    "$checker" "$work/$format/notes.lua" "$recording" "$block"
+    # The recorder and MusE each start on one of JACK's blocks, not always the same one.
+    check_host "$checker" "$work/$format/notes.lua" "$recording" "$block" \
+        "MusE $(package_version muse)" "${format/VST2/VST 2.4}" recording blocks
 }
 
 write_configuration
