@@ -95,10 +95,13 @@ public:
     vst3::tresult addEvent(vst3::Event& e) override;
 
     // A MIDI message of up to three bytes, or a system-exclusive dump from F0, as the VST3 event
-    // a host makes of it at `sampleOffset`: note-on (velocity byte/127, 0 included, as Ardour
-    // sends it), note-off, poly pressure, or a system-exclusive data event. The messages VST3 has
-    // no input event for (controllers, pitch bend and the rest) become an output-only MIDI CC
-    // event, which a plug-in must skip, as a careless host might send it.
+    // a host makes of it at `sampleOffset`, marked live:
+    // - a note-on, its velocity byte/127, 0 included, as Ardour sends it;
+    // - a note-off, its velocity byte/127;
+    // - poly pressure, its pressure byte/127;
+    // - a dump, a system-exclusive data event holding its bytes;
+    // - a message VST3 has no input event for (controllers, pitch bend and the rest), an
+    //   output-only MIDI CC event, which a plug-in must skip, as a careless host might send it.
     void addMidi(vst3::int32 sampleOffset, const std::vector<unsigned char>& bytes);
     void clear();
 

@@ -26,16 +26,17 @@ arm64_packages=(cmake make pkg-config lv2-dev g++-aarch64-linux-gnu libc6-dev-ar
 # lv2-dev's lv2_validate. The Qtractor test: qtractor is its real host, shown headless by xvfb's
 # X server; jackd2's server (on its dummy driver) runs the audio and its jack_transport rolls the
 # transport; jack-capture records Qtractor's output; libasound2-dev's declarations build the
-# stand-in for the ALSA sequencer that the kernel may lack. The LMMS test unpacks LMMS's i386
-# build and its VST server itself (tests/lmms), which need lmms-common's data, these i386
-# libraries and wine32.
+# stand-in for the ALSA sequencer that the kernel may lack. The MusE test: muse is its host, on
+# the same X server and JACK programs. The LMMS test unpacks LMMS's i386 build and its VST server
+# itself (tests/lmms), which need lmms-common's data, these i386 libraries and wine32.
 lmms_i386_libraries=(libasound2 libfftw3-single3 libfltk1.3 libfluidsynth3 libgcc-s1 libgig10
     libmp3lame0 libogg0 libportaudio2 libpulse0 libqt5core5a libqt5gui5 libqt5widgets5 libqt5xml5
     libqt5x11extras5 libsamplerate0 libsdl1.2debian libsndfile1 libsndio7.0 libsoundio2
     libstdc++6 libstk-4.6.2 libvorbis0a libvorbisenc2 libvorbisfile3 libx11-6 libxcb1 zlib1g)
 test_packages=("${build_packages[@]}" clang libclang-rt-14-dev llvm mingw-w64
-    g++-mingw-w64-i686-posix googletest wine wine64 wine32:i386 ardour python3 clang-format sox lilv-utils sordi qtractor xvfb jackd2 jack-capture
-    libasound2-dev lmms-common "${lmms_i386_libraries[@]/%/:i386}" "${arm64_packages[@]}")
+    g++-mingw-w64-i686-posix googletest wine wine64 wine32:i386 ardour python3 clang-format sox
+    lilv-utils sordi qtractor xvfb jackd2 jack-capture libasound2-dev muse lmms-common
+    "${lmms_i386_libraries[@]/%/:i386}" "${arm64_packages[@]}")
 bench_packages=("${build_packages[@]}" valgrind)
 # The Debian package: debian/control's build dependencies, dpkg-buildpackage and lintian;
 # dpkg-buildpackage also requires build-essential, which a minimal system lacks. autopkgtest runs

@@ -11,13 +11,18 @@
 # headless and private: `lmms render` needs no window, but the VST server's Wine does need an X
 # display (without one LMMS waits for the server's answer for ever at full load), so an X server
 # of its own (Xvfb) is started; a home folder and a 32-bit Wine prefix are made in the work folder.
-# LMMS is given paths without spaces, through links in a temporary folder, where its tree is
-# unpacked too: it finds its VST server from its own file's real path. Every process the
+# LMMS sees the work folder through a plain path (support/plain_path.sh), and its tree is unpacked
+# beside that link, in the link's own folder: LMMS finds its VST server from its own file's real
+# path. Every process the
 # script starts is ended by its id when the script ends, however it ends.
 #
-# LMMS plays the notes placed on its grid and clear of its own faults (write_project.cpp); its
-# render starts at the song's first frame, which the checker requires of the 256-frame periods it
-# renders in.
+# LMMS plays the notes placed on its grid and clear of its own faults (write_project.cpp), judged
+# by quelbor-render --check-host (support/host_check.sh): every note on its frame, the render
+# starting at the song's first frame. A second render shows one of those faults: the same notes
+# with every note-off on the first frame of one of the 256-frame periods LMMS renders in. LMMS
+# sends some of those a whole period late, a different number each time, and the check must say
+# so and find nothing else wrong; a render in which LMMS sent them all on time passes too, so the
+# row documents LMMS without failing when it behaves.
 #
 # What is retried. The render is run again, at most 3 more times, when LMMS crashes (a signal)
 # before writing it and Wine reported no unhandled exception: the DLL runs in the VST server, not
@@ -42,6 +47,10 @@ readonly step=0.1 start_timeout_steps=600 closing_steps=50
 source "$here/../support/host_crash.sh"
 # shellcheck source=tests/support/host_processes.sh
 source "$here/../support/host_processes.sh"
+# shellcheck source=tests/support/plain_path.sh
+source "$here/../support/plain_path.sh"
+# shellcheck source=tests/support/host_check.sh
+source "$here/../support/host_check.sh"
 
 fail() {
     echo "FAILED: $*"
@@ -72,34 +81,35 @@ download_lmms() {
 compgen -G "$debs/lmms-vst-server_*.deb" >/dev/null || download_lmms
 
 rm -rf "$work"
+mkdir -p "$work"
+work=$(plain_link "$work")
+trap 'remove_plain_link "$work"' EXIT
+plain=$(dirname "$work") # the link's own folder, a real one with a plain path
 mkdir -p "$work/home"
 mkdir -m 700 "$work/runtime"
-links=$(mktemp -d)
-ln -s "$work" "$links/work"
-ln -s "$dll" "$links/Quelbor.dll"
-short=$links/work
-# The temporary folder is a real one there, not a link: LMMS and its VST server meet at a socket
-# in it, which the server did not reach through a link into a folder with spaces.
-mkdir "$links/tmp"
-export HOME=$short/home TMPDIR=$links/tmp XDG_RUNTIME_DIR=$short/runtime
+cp "$dll" "$plain/Quelbor.dll"
+# The temporary folder is a real one there, not in the link: LMMS and its VST server meet at a
+# socket in it, which the server did not reach through a link into a folder with spaces.
+mkdir "$plain/tmp"
+export HOME=$work/home TMPDIR=$plain/tmp XDG_RUNTIME_DIR=$work/runtime
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 # A 32-bit prefix of the test's own, quiet; no .NET, browser engine or menu entries to install, and
 # no debugger, whose dialog would wait for a click after a crash.
-export WINEPREFIX=$short/wine WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX=$work/wine WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d'
 root=()
 [ "$(id -u)" -ne 0 ] || root=(--allowroot) # LMMS refuses root without it
 
 trap 'end_process "$x_server_pid" "$closing_steps" || true
     wineserver -k 2>/dev/null || true
-    rm -rf "$links"
+    remove_plain_link "$work"
     echo "== LMMS renders retried after a crash of its own: $host_crashes_retried"' EXIT
 trap 'exit 1' INT TERM
 
 for package in "$debs"/*.deb; do
-    dpkg -x "$package" "$links/lmms"
+    dpkg -x "$package" "$plain/lmms"
 done
-lmms=$links/lmms/usr/bin/lmms
+lmms=$plain/lmms/usr/bin/lmms
 "$lmms" "${root[@]}" --version >/dev/null 2>&1 ||
     skip "LMMS's i386 build cannot start: scripts/install-deps.sh test installs its i386" \
         "libraries. $("$lmms" "${root[@]}" --version 2>&1 | tail -n 2)"
@@ -139,21 +149,46 @@ render_once() {
     [ -s "$output" ] || fail "LMMS wrote no render"
 }
 
-# Writes and renders the project of one row (write_project's placement), running LMMS again
-# after a crash of its own as the header says, and checks the render.
-render_and_check() {
+# Writes and renders the project of one row (write_project's placement) into its folder,
+# running LMMS again after a crash of its own as the header says.
+render_row() {
     local row=$1 placement=$2
-    local folder=$short/$row
+    local folder=$work/$row
     mkdir -p "$folder"
-    "$write_project" "$notes" "$links/Quelbor.dll" "$folder/quelbor.mmp" "$folder/notes.lua" \
+    "$write_project" "$notes" "$plain/Quelbor.dll" "$folder/quelbor.mmp" "$folder/notes.lua" \
         "$placement"
     retry_host_crashes LMMS "$crash_retries" "before writing the render" "$folder/lmms.log" \
         render_once "$folder/quelbor.mmp" "$folder/render.wav" "$folder/lmms.log"
-    echo "== Check the render of $row"
-    "$checker" "$folder/notes.lua" "$folder/render.wav" "$period" | tee "$folder/check.txt"
-    grep -qx "start: the piece starts at the recording's first frame" "$folder/check.txt" ||
-        fail "the render does not start at the song's first frame"
+}
+
+# The render with every note-off on a period's first frame: on time, or only note-offs late, each
+# by one period, which the check's note-offs line names.
+check_period_note_offs() {
+    local folder=$work/period-note-offs status=0 report late expected
+    echo "== Check the render with every note-off on a period's first frame"
+    report=$("$checker" "$folder/notes.lua" "$folder/render.wav" "$period") || status=$?
+    echo "$report"
+    if [ "$status" -eq 0 ]; then
+        echo "NOTE: LMMS sent every note-off on a period's first frame on time in this render"
+        return
+    fi
+    if ! { grep -qx "start: the piece starts at the recording's first frame" <<<"$report" &&
+        grep -q '^onsets: every note starts on its frame' <<<"$report" &&
+        grep -qx 'notes: none missing, none extra' <<<"$report"; }; then
+        fail "the render with note-offs on periods' first frames has faults besides late note-offs"
+    fi
+    expected="note-offs: apart from the note-ons, [0-9]* of [0-9]* notes stop $period frames late"
+    late=$(grep -x "$expected" <<<"$report") ||
+        fail "the check does not name the note-offs $period frames late"
+    echo "NOTE: LMMS's own fault, as expected: ${late#note-offs: apart from the note-ons, }"
 }
 
 start_x_server "$xvfb" "$work" "$start_timeout_steps"
-render_and_check avoid-faults avoid-faults
+version=$("$lmms" "${root[@]}" --version | sed -n 's/^LMMS //p')
+render_row avoid-faults avoid-faults
+echo "== Check the render of the notes clear of LMMS's faults"
+# LMMS renders from the song's first frame.
+check_host "$checker" "$work/avoid-faults/notes.lua" "$work/avoid-faults/render.wav" "$period" \
+    "LMMS $version" "VST 2.4, 32-bit Windows DLL" export frames
+render_row period-note-offs period-note-offs
+check_period_note_offs

@@ -50,6 +50,8 @@ source "$here/../support/host_crash.sh"
 source "$here/../support/host_check.sh"
 # shellcheck source=tests/support/host_processes.sh
 source "$here/../support/host_processes.sh"
+# shellcheck source=tests/support/host_jack.sh
+source "$here/../support/host_jack.sh"
 # shellcheck source=tests/support/plain_path.sh
 source "$here/../support/plain_path.sh"
 
@@ -76,12 +78,7 @@ fi
 
 rm -rf "$work"
 mkdir -p "$work"
-# JACK's clients, jack_capture and jack_transport among them, reach the server of this name, and
-# none starts a server of its own when it finds none. The name is the work folder's, the same in
-# every run of this test in this build, so that a server left in JACK's registry by a run that
-# was killed is replaced by the next run's rather than kept beside it.
-JACK_DEFAULT_SERVER=quelbor-qtractor-$(cksum <<<"$work" | cut -d ' ' -f 1)
-export JACK_DEFAULT_SERVER JACK_NO_START_SERVER=1
+use_jack_server_of "$work" qtractor
 # Qtractor sees the work folder through a plain path (plain_path.sh), as do its session file and
 # LD_PRELOAD, which take paths as they are: the preloaded libraries are copied there.
 work=$(plain_link "$work")
@@ -93,41 +90,12 @@ preloaded=$work/$(basename "$stand_in"):$work/$(basename "$QUELBOR_CRASH_BACKTRA
 export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 
-# The processes of one run, then the X server (x_server_pid), which all runs share.
-jackd_pid='' qtractor_pid='' capture_pid=''
-end_run() {
-    local status=0
-    end_process "$capture_pid" "$closing_steps" || true
-    end_process "$qtractor_pid" "$closing_steps" || true
-    end_process "$jackd_pid" "$closing_steps" || status=$?
-    [ "$status" -ne $((128 + 9)) ] || echo "NOTE: jackd did not end on SIGTERM; SIGKILL ended it"
-    capture_pid='' qtractor_pid='' jackd_pid=''
-}
+# The processes of one run (support/host_jack.sh's end_run), then the X server (x_server_pid),
+# which all runs share.
 trap 'end_run; end_process "$x_server_pid" "$closing_steps" || true
     remove_plain_link "$work"
     echo "== Qtractor runs retried after a crash of its own: $host_crashes_retried"' EXIT
 trap 'exit 1' INT TERM
-
-transport() {
-    printf '%s\nquit\n' "$1" | "$jack_transport" >/dev/null
-}
-
-jack_server_up() {
-    transport "locate 0" 2>/dev/null
-}
-
-# A client is dropped only after 5 s without an answer (-t), so that a loaded machine makes it
-# late rather than gone. JACK's default, asynchronous mode, not the synchronous one: after a
-# client's crash a synchronous server takes over a minute to end on SIGTERM, and one ended by
-# SIGKILL leaves its entry in JACK's registry of servers, which holds eight. The dummy driver's
-# cycles keep the wall clock's pace.
-start_jack_server() {
-    "$jackd" -n "$JACK_DEFAULT_SERVER" --no-realtime -t 5000 -d dummy -r "$rate" -p "$block" \
-        -C 0 -P 2 >"$work/jackd.log" 2>&1 &
-    jackd_pid=$!
-    wait_for "$jackd_pid" "$start_timeout_steps" "the JACK server" jack_server_up ||
-        fail "jackd ended at start-up: $(cat "$work/jackd.log")"
-}
 
 # Qtractor's configuration: its messages logged to a file, where the script sees the session
 # open; its standard output and error left to the log rather than taken into its messages, so
@@ -274,84 +242,6 @@ session_open() {
     grep -qF "Open session: \"$session\"" "$work/messages.log" 2>/dev/null
 }
 
-# True once the recorder waits for the transport; fails if it ended instead.
-recorder_waiting() {
-    grep -q 'Waiting for JackTransportRolling' "$capture_log" && return 0
-    kill -0 "$capture_pid" 2>/dev/null ||
-        fail "jack_capture ended at start-up: $(cat "$capture_log")"
-    return 1
-}
-
-# True once the recording holds the session and a second more; fails if the recorder ended first.
-recording_complete() {
-    local size
-    size=$(stat -c %s "$recording" 2>/dev/null) || size=0
-    [ "$size" -ge $((recorded_frames * 2 * 4)) ] && return 0
-    kill -0 "$capture_pid" 2>/dev/null || fail "jack_capture ended early: $(cat "$capture_log")"
-    return 1
-}
-
-# Qtractor ended before the recording was complete: the run's other processes are ended, and
-# Qtractor's exit status is returned; ending without an error then fails here.
-ended_before_recording() {
-    local log=$1 status=0
-    wait "$qtractor_pid" || status=$?
-    qtractor_pid=''
-    cat "$log"
-    end_run
-    [ "$status" -ne 0 ] || fail "Qtractor exited with status 0 before the recording was complete"
-    return "$status"
-}
-
-# Starts the recorder; returns 1 if Qtractor ends before the recorder waits for the transport.
-start_recorder() {
-    "$jack_capture" -jt -ns -dc -p Qtractor:Master/out_1 -p Qtractor:Master/out_2 "$recording" \
-        >"$capture_log" 2>&1 &
-    capture_pid=$!
-    wait_for "$qtractor_pid" "$start_timeout_steps" "jack_capture" recorder_waiting
-}
-
-# Once the transport has stopped, the recorder finishes its file and ends.
-finish_recording() {
-    local i status=0
-    for ((i = 0; i < start_timeout_steps; i++)); do
-        kill -0 "$capture_pid" 2>/dev/null || break
-        sleep "$step"
-    done
-    wait "$capture_pid" || status=$?
-    capture_pid=''
-    [ "$status" -eq 0 ] || fail "jack_capture exited with status $status: $(cat "$capture_log")"
-}
-
-# Ends Qtractor once the recording is complete: how it ends then is noted, and fails the test only
-# if it crashed inside Quelbor.so.
-close_qtractor() {
-    local log=$1 status=0
-    end_process "$qtractor_pid" "$closing_steps" || status=$?
-    qtractor_pid=''
-    cat "$log"
-    case "$status" in
-    0 | $((128 + 15))) ;;
-    $((128 + 9)))
-        echo "NOTE: Qtractor was still closing its session $closing_steps steps after SIGTERM;" \
-            "SIGKILL ended it"
-        ;;
-    *)
-        echo "NOTE: Qtractor ended with status $status after the recording was complete"
-        if host_crashed "$status" && crashed_in_library "$log" Quelbor.so; then
-            fail "Qtractor crashed (status $status) inside Quelbor.so closing the session"
-        fi
-        ;;
-    esac
-}
-
-# Rolls the transport from the first frame; returns 1 if Qtractor ends before the recording is
-# complete.
-roll_and_record() {
-    transport play || fail "jack_transport cannot roll the transport"
-    wait_for "$qtractor_pid" "$record_timeout_steps" "the recording" recording_complete
-}
-
 # One run: a JACK server, Qtractor with the session, the recorder, then the transport rolled from
 # the first frame until the recording holds the session and a second more. Returns Qtractor's
 # exit status if it ended before the recording was complete.
@@ -362,15 +252,16 @@ play_and_record_once() {
     rm -f "$work/messages.log" "$recording"
     env LD_PRELOAD="$preloaded" "${plugin_path[@]}" \
         "$qtractor" "$session" >"$log" 2>&1 &
-    qtractor_pid=$!
-    if ! wait_for "$qtractor_pid" "$start_timeout_steps" "Qtractor to open the session" \
-        session_open || ! start_recorder || ! roll_and_record; then
-        ended_before_recording "$log"
+    host_pid=$!
+    if ! wait_for "$host_pid" "$start_timeout_steps" "Qtractor to open the session" \
+        session_open || ! start_recorder Qtractor:Master/out_1 Qtractor:Master/out_2 ||
+        ! roll_and_record; then
+        ended_before_recording Qtractor "$log"
         return
     fi
     transport stop || fail "jack_transport cannot stop the transport"
     finish_recording
-    close_qtractor "$log"
+    close_host Qtractor "$log"
     end_run
 }
 

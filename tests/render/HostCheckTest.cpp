@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <regex>
 
 namespace
 {
@@ -47,6 +48,9 @@ int keyOf(const TimedEvent& event)
     return event.bytes[1];
 }
 
+// How far the single notes' onsets are moved, in turn.
+constexpr std::int64_t kJitter[] = {0, 2, -1, 0, 3, -2, 0, 1};
+
 // The probe's single notes: keys 36 to 99 but those of the pile and the run; their on and off.
 struct Single
 {
@@ -54,6 +58,24 @@ struct Single
     std::int64_t on;
     std::int64_t off;
 };
+
+// Writes a WAV file of 32-bit floats, a vector a channel.
+void writeWav(const std::string& path, const std::vector<std::vector<float>>& channels, int rate,
+              int format = SF_FORMAT_FLOAT)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = static_cast<int>(channels.size());
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> interleaved;
+    for (std::size_t frame = 0; frame < channels.front().size(); ++frame)
+        for (const std::vector<float>& channel : channels)
+            interleaved.push_back(channel[frame]);
+    sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(channels.front().size()));
+    sf_close(file);
+}
 
 class HostCheckTest : public ::testing::Test
 {
@@ -139,6 +161,76 @@ protected:
         return events;
     }
 
+    // The faults, each as a host would make it.
+    Events atBlockStarts(std::int64_t block, std::int64_t phase) const
+    {
+        return moved([block, phase](const TimedEvent& event)
+                     { return phase + (event.frame - phase) / block * block; });
+    }
+
+    Events late(std::int64_t frames) const
+    {
+        return moved([frames](const TimedEvent& event) { return event.frame + frames; });
+    }
+
+    Events jittered() const
+    {
+        return singlesMoved([](std::size_t single, const TimedEvent& event)
+                            { return event.frame + (isNoteOn(event) ? kJitter[single % 8] : 0); });
+    }
+
+    // At most `events` a block, where all of the pile's would come in one.
+    Events capped(int events) const
+    {
+        std::map<std::int64_t, int> sentAt;
+        Events kept;
+        for (const TimedEvent& event : probe)
+            if (sentAt[event.frame]++ < events)
+                kept.push_back(event);
+        return kept;
+    }
+
+    Events onePercentSlower() const
+    {
+        return moved([](const TimedEvent& event) { return (event.frame * 101 + 50) / 100; });
+    }
+
+    Events noteOffsLate(std::int64_t frames) const
+    {
+        return singlesMoved([frames](std::size_t, const TimedEvent& event)
+                            { return event.frame + (isNoteOn(event) ? 0 : frames); });
+    }
+
+    // Exports made from the exact render `exact`.
+    std::string atHalfLevel(const std::string& exact)
+    {
+        std::vector<std::vector<float>> half = readWav(exact).samples;
+        for (std::vector<float>& channel : half)
+            for (float& sample : channel)
+                sample *= 0.5f;
+        writeWav(folder.path("half.wav"), half, kRate);
+        return folder.path("half.wav");
+    }
+
+    // Resampled after the session, as an export at another rate than the session's is.
+    std::string resampledTo48000(const std::string& exact)
+    {
+        const ToolResult sox =
+            runProgram("sox", {exact, "-r", "48000", folder.path("resampled.wav")}, folder);
+        EXPECT_EQ(sox.exitCode, 0) << sox.err;
+        return folder.path("resampled.wav");
+    }
+
+    // A sine instrument of the same pitches, whose voices do not keep Quelbor's phases.
+    std::string otherInstrument()
+    {
+        const std::string other = folder.path("other.wav");
+        EXPECT_EQ(
+            runTool({"--plugin", FAKE_EXACT_PATH, "--quiet", probePath, other}, folder).exitCode,
+            kExitSuccess);
+        return other;
+    }
+
     // The recording's lines, after checking its exit status.
     std::vector<std::string> check(const std::string& wav, int exitCode,
                                    const std::vector<std::string>& more = {})
@@ -175,24 +267,6 @@ int offCount(const std::vector<std::int64_t>& errors)
         std::count_if(errors.begin(), errors.end(), [](std::int64_t error) { return error != 0; }));
 }
 
-// Writes a WAV file of 32-bit floats, a vector a channel.
-void writeWav(const std::string& path, const std::vector<std::vector<float>>& channels, int rate,
-              int format = SF_FORMAT_FLOAT)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = static_cast<int>(channels.size());
-    info.format = SF_FORMAT_WAV | format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<float> interleaved;
-    for (std::size_t frame = 0; frame < channels.front().size(); ++frame)
-        for (const std::vector<float>& channel : channels)
-            interleaved.push_back(channel[frame]);
-    sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(channels.front().size()));
-    sf_close(file);
-}
-
 TEST_F(HostCheckTest, ExactRenderIsOnTime)
 {
     const std::vector<std::string> lines = check(render(probe, "exact"), kExitSuccess);
@@ -217,9 +291,7 @@ TEST_F(HostCheckTest, EventsAtBlockStartsNameTheBlockSize)
     for (const auto& [block, phase] : {std::pair<std::int64_t, std::int64_t>{256, 100},
                                        std::pair<std::int64_t, std::int64_t>{512, 300}})
     {
-        const auto blockStart = [block = block, phase = phase](const TimedEvent& event)
-        { return phase + (event.frame - phase) / block * block; };
-        const Events events = moved(blockStart);
+        const Events events = atBlockStarts(block, phase);
         // The run, whose notes come closer together than a block, is left out: its notes all
         // begin in two blocks or so, and it is a sound that is not there.
         const std::vector<std::int64_t> errors = onsetErrors(events, 1);
@@ -244,9 +316,7 @@ TEST_F(HostCheckTest, EventsAtBlockStartsNameTheBlockSize)
 
 TEST_F(HostCheckTest, LatencyIsNamedNotAFault)
 {
-    const std::vector<std::string> lines =
-        check(render(moved([](const TimedEvent& event) { return event.frame + 1024; }), "late"),
-              kExitSuccess);
+    const std::vector<std::string> lines = check(render(late(1024), "late"), kExitSuccess);
     EXPECT_THAT(lines, Contains("start: the piece starts at frame 1024 of the recording (23.22 ms "
                                 "of latency or pre-roll), a whole number of 1024-frame blocks "
                                 "(1)"));
@@ -256,14 +326,9 @@ TEST_F(HostCheckTest, LatencyIsNamedNotAFault)
 
 TEST_F(HostCheckTest, JitterGivesItsRange)
 {
-    const std::int64_t jitter[] = {0, 2, -1, 0, 3, -2, 0, 1};
-    const std::vector<std::string> lines = check(
-        render(singlesMoved([&](std::size_t single, const TimedEvent& event)
-                            { return event.frame + (isNoteOn(event) ? jitter[single % 8] : 0); }),
-               "jitter"),
-        kExitRendersDiffer);
+    const std::vector<std::string> lines = check(render(jittered(), "jitter"), kExitRendersDiffer);
     const auto moved = 64 / 8 *
-                       std::count_if(std::begin(jitter), std::end(jitter),
+                       std::count_if(std::begin(kJitter), std::end(kJitter),
                                      [](std::int64_t frames) { return frames != 0; });
     EXPECT_THAT(lines, Contains("onsets: jitter: " + std::to_string(moved) +
                                 " of 97 notes off their frame, from 2 frames early to 3 frames "
@@ -310,18 +375,15 @@ TEST_F(HostCheckTest, DroppedAndExtraNotesAreNamed)
 // which follows every 65 events.
 TEST_F(HostCheckTest, CappedPileNamesItsMissingNotes)
 {
-    std::map<std::int64_t, int> sentAt;
-    Events events;
-    std::int64_t pile = 0;
+    std::map<std::int64_t, int> perFrame;
     for (const TimedEvent& event : probe)
-    {
-        if (sentAt[event.frame]++ < 300)
-            events.push_back(event);
-        else
-            pile = event.frame;
-    }
+        ++perFrame[event.frame];
+    const std::int64_t pile =
+        std::max_element(perFrame.begin(), perFrame.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
     const std::string at = " at frame " + std::to_string(pile);
-    const std::vector<std::string> lines = check(render(events, "capped"), kExitRendersDiffer);
+    const std::vector<std::string> lines = check(render(capped(300), "capped"), kExitRendersDiffer);
     EXPECT_THAT(lines,
                 Contains("missing: 4 notes: note 104" + at + ", note 105" + at + ", note 106" + at +
                          ", note 107" + at + " (of the pile of 520 events" + at +
@@ -331,8 +393,7 @@ TEST_F(HostCheckTest, CappedPileNamesItsMissingNotes)
 
 TEST_F(HostCheckTest, TempoOnePercentOffIsATimeScale)
 {
-    const Events events =
-        moved([](const TimedEvent& event) { return (event.frame * 101 + 50) / 100; });
+    const Events events = onePercentSlower();
     const std::vector<std::string> lines = check(render(events, "tempo"), kExitRendersDiffer);
     EXPECT_THAT(lines, Contains("onsets: the host played the file at another tempo: every "
                                 "position scaled by 1.01000, 118.81 quarter notes a minute where "
@@ -343,8 +404,7 @@ TEST_F(HostCheckTest, TempoOnePercentOffIsATimeScale)
 
 TEST_F(HostCheckTest, NoteOffsMovedAlone)
 {
-    const Events events = singlesMoved([](std::size_t, const TimedEvent& event)
-                                       { return event.frame + (isNoteOn(event) ? 0 : 5); });
+    const Events events = noteOffsLate(5);
     const std::vector<std::string> lines = check(render(events, "offs"), kExitRendersDiffer);
     EXPECT_THAT(lines, Contains("onsets: every note starts on its frame (97 notes)"));
     EXPECT_THAT(lines, Contains("note-offs: apart from the note-ons, 64 of 97 notes stop 5 "
@@ -364,12 +424,7 @@ TEST_F(HostCheckTest, ExportsOfOtherRatesLevelsDepthsAndChannels)
     EXPECT_THAT(lines, Contains("rate: the host ran at 48000 Hz"));
     EXPECT_EQ(lines.back(), kOnTime);
 
-    std::vector<std::vector<float>> half = wav.samples;
-    for (std::vector<float>& channel : half)
-        for (float& sample : channel)
-            sample *= 0.5f;
-    writeWav(folder.path("half.wav"), half, kRate);
-    lines = check(folder.path("half.wav"), kExitSuccess);
+    lines = check(atHalfLevel(exact), kExitSuccess);
     EXPECT_THAT(lines, Contains(HasSubstr("level: -6.02 dB on every channel")));
     EXPECT_EQ(lines.back(), kOnTime);
 
@@ -382,11 +437,7 @@ TEST_F(HostCheckTest, ExportsOfOtherRatesLevelsDepthsAndChannels)
     EXPECT_THAT(lines, Contains(HasSubstr("level: 0.00 dB (mono)")));
     EXPECT_EQ(lines.back(), kOnTime);
 
-    // Resampled after the session, as an export at another rate than the session's is.
-    const ToolResult sox =
-        runProgram("sox", {exact, "-r", "48000", folder.path("resampled.wav")}, folder);
-    ASSERT_EQ(sox.exitCode, 0) << sox.err;
-    lines = check(folder.path("resampled.wav"), kExitFailure);
+    lines = check(resampledTo48000(exact), kExitFailure);
     EXPECT_THAT(lines, Contains("rate: the host ran at 44100 Hz: the recording was resampled to "
                                 "48000 Hz after the session (every pitch is 0.91875 times "
                                 "Quelbor's)"));
@@ -417,11 +468,7 @@ TEST_F(HostCheckTest, RecordingsThatCannotBeChecked)
                           }() +
                           ") before the piece's last sound: export to the end");
 
-    // A sine instrument of the same pitches, whose voices do not keep Quelbor's phases.
-    const std::string other = folder.path("other.wav");
-    ASSERT_EQ(runTool({"--plugin", FAKE_EXACT_PATH, "--quiet", probePath, other}, folder).exitCode,
-              kExitSuccess);
-    lines = check(other, kExitFailure);
+    lines = check(otherInstrument(), kExitFailure);
     EXPECT_EQ(lines.back(), "verdict: cannot be checked: not a recording of Quelbor playing the "
                             "MIDI file: its notes start and stop where they should, but their "
                             "samples are another instrument's");
@@ -439,6 +486,37 @@ TEST_F(HostCheckTest, RecordingsThatCannotBeChecked)
     lines = check(text, kExitFailure);
     EXPECT_THAT(lines.back(), HasSubstr("verdict: cannot be checked: " + text +
                                         ": cannot be read as a recording"));
+}
+
+// The report lines the page "Checking a host" prints as examples are lines these fake
+// recordings give.
+TEST_F(HostCheckTest, PageShowsTheChecksOwnLines)
+{
+    const std::string exact = render(probe, "exact");
+    std::vector<std::string> printed;
+    for (const std::string& recording :
+         {exact, render(late(1024), "late"), render(atBlockStarts(256, 100), "blocks"),
+          render(jittered(), "jitter"), render(onePercentSlower(), "tempo"),
+          render(noteOffsLate(5), "offs"), render(capped(300), "capped"), resampledTo48000(exact),
+          atHalfLevel(exact), otherInstrument()})
+    {
+        const ToolResult result = runTool({"--check-host", recording}, folder);
+        for (const std::string& line : linesOf(result.out))
+            printed.push_back(line);
+    }
+    const std::regex reportLine("^(recording|rate|start|onsets|note-offs|chords|notes|missing|"
+                                "extra|level|quantisation|samples|verdict): .*");
+    int shown = 0;
+    bool inFence = false;
+    for (const std::string& line : linesOf(contentsOf(HOSTS_PAGE_PATH)))
+    {
+        inFence = line.rfind("```", 0) == 0 ? !inFence : inFence;
+        if (!inFence || !std::regex_match(line, reportLine))
+            continue;
+        ++shown;
+        EXPECT_THAT(printed, Contains(line));
+    }
+    EXPECT_GE(shown, 15);
 }
 
 TEST_F(HostCheckTest, ProbeIsAStandardMidiFileOfOneTempo)

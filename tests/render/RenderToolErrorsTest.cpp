@@ -502,6 +502,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "--compare-blocks 0: expected a whole number from 1 to 65536"},
         BadUsage{"CompareWithFormat",
                  {"--compare-blocks", "1,64", "--format", "16", "IN"},
-                 "--format does not go with --compare-blocks"}),
+                 "--format does not go with --compare-blocks"},
+        BadUsage{"ProbeWithoutFile", {"--write-probe"}, "--write-probe takes one file"},
+        BadUsage{"ProbeWithTwoFiles", {"--write-probe", "IN", "OUT"}, "--write-probe takes one"},
+        BadUsage{"ProbeWithRate",
+                 {"--write-probe", "--rate", "48000", "OUT"},
+                 "--rate does not go with --write-probe"},
+        BadUsage{"HostCheckWithoutRecording",
+                 {"--check-host"},
+                 "--check-host takes a recording (a WAV file) and, after it, the MIDI file it "
+                 "plays, the probe when none is given"},
+        BadUsage{
+            "HostCheckWithThreeFiles", {"--check-host", "IN", "OUT", "IN"}, "--check-host takes"},
+        BadUsage{"HostCheckWithRate",
+                 {"--check-host", "--rate", "48000", "IN"},
+                 "--rate does not go with --check-host: the recording's rate is used"},
+        BadUsage{"HostCheckWithBlock",
+                 {"--check-host", "--block", "64", "IN"},
+                 "--block does not go with --check-host"},
+        BadUsage{"HostCheckWithCheckTiming",
+                 {"--check-host", "--check-timing", "IN"},
+                 "--check-timing does not go with --check-host"}),
     [](const ::testing::TestParamInfo<BadUsage>& info) { return info.param.what; });
 } // namespace

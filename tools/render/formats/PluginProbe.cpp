@@ -51,13 +51,15 @@ std::string withoutPath(std::string text, const std::string& path)
     return text.substr(0, kLongestReason);
 }
 
+// The plug-in is left as it is, not freed: the child ends as soon as it has answered, and a
+// plug-in that fails as it is freed (a thread of its own still running) has loaded.
 std::string answerFor(const std::string& path)
 {
     // The path as listed, so that messages begin with what the list shows.
     const PluginChoice plugin{path, path, formatOf(path), ""};
     const PluginFormat format = plugin.format;
     if (format == PluginFormat::Lv2)
-        return kInstrument + openPlayer(plugin, kSampleRate, kBlockSize)->name();
+        return kInstrument + openPlayer(plugin, kSampleRate, kBlockSize).release()->name();
     const std::string binary = format == PluginFormat::Vst3 ? vst3BinaryPath(path) : path;
     void* handle = dlopen(binary.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr)
@@ -67,7 +69,7 @@ std::string answerFor(const std::string& path)
         exported = exported || dlsym(handle, entry) != nullptr;
     if (!exported)
         return std::string(1, kNoEntry);
-    const std::unique_ptr<Player> player = openPlayer(plugin, kSampleRate, kBlockSize);
+    Player* player = openPlayer(plugin, kSampleRate, kBlockSize).release();
     if (!player->notAnInstrument().empty())
         return std::string(1, kNotInstrument);
     return kInstrument + player->name();
