@@ -45,6 +45,19 @@ TEST(HostilePlugin, ThatForksLeavesTheRenderAsWithoutTheFork)
     EXPECT_THAT(folder.files(), ElementsAre("forked.wav", "in.mid", "plain.wav"));
 }
 
+// URIs mapped from the plug-in's own thread while the render maps its own come back as they were
+// mapped, and nothing of the map is touched once freed (the sanitizer build sees that).
+TEST(HostilePlugin, ThatMapsUrisFromAThreadOfItsOwnRendersAsAnyOther)
+{
+    TempFolder folder;
+    const std::string input = folder.write("in.mid", kMidi);
+    const ToolResult result = runTool(
+        {"--quiet", "--plugin", FAKE_MAPPING_LV2_BUNDLE, input, folder.path("out.wav")}, folder);
+    EXPECT_EQ(result.exitCode, kExitSuccess) << result.err;
+    EXPECT_THAT(result.err, IsEmpty());
+    EXPECT_THAT(folder.files(), ElementsAre("in.mid", "out.wav"));
+}
+
 // A CLAP library whose entry or factory is broken, or that never finishes loading.
 struct BrokenLibrary
 {
