@@ -897,8 +897,6 @@ HostFindings Analysis::run()
     else
         say(std::string("note-offs: ") + (offsApart ? "apart from the note-ons, " : "") +
             describePlacement(endFindings, noteCount, "stop", fileTempo));
-    findings.blockSize =
-        onsetFindings.placement == Placement::BlockStarts ? onsetFindings.block : 0;
 
     // Inside runs of several notes: a note that is not there, or notes off their frames.
     std::vector<const ExpectedNote*> missing;
