@@ -33,8 +33,11 @@ plugins=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 readonly rate=44100 block=1024
 readonly session_frames=$((6 * rate))
-# The recording is stopped one second after the session's end, leaving room for the blocks by
-# which MusE starts after the recorder.
+# The recorder stops itself one second after the session's end, leaving room for the blocks by
+# which MusE starts after the recorder, and so always before the song's end (write_song.cpp, a
+# beat after the session): in the block after that end MusE's output carries its denormal
+# protection's bias, 1e-18 on every frame (none with the protection off), which the exact check
+# rightly hears as a sound.
 readonly recorded_frames=$((session_frames + rate))
 readonly crash_retries=3 step=0.1 start_timeout_steps=600 record_timeout_steps=1200
 readonly closing_steps=50 # MusE's time to close after SIGTERM, 5 s

@@ -51,20 +51,25 @@ recorder_waiting() {
     return 1
 }
 
-# True once the recording holds the session and a second more; fails if the recorder ended first.
+# True once the recorder has ended by itself with the session and a second more; fails if it
+# ended with less.
 recording_complete() {
     local size
+    kill -0 "$capture_pid" 2>/dev/null && return 1
     size=$(stat -c %s "$recording" 2>/dev/null) || size=0
-    [ "$size" -ge $((recorded_frames * 2 * 4)) ] && return 0
-    kill -0 "$capture_pid" 2>/dev/null || fail "jack_capture ended early: $(cat "$capture_log")"
-    return 1
+    [ "$size" -ge $((recorded_frames * 2 * 4)) ] ||
+        fail "jack_capture ended early: $(cat "$capture_log")"
 }
 
 # Starts the recorder on the host's two output ports; returns 1 if the host ends before the
-# recorder waits for the transport.
+# recorder waits for the transport. The recorder stops itself after `recorded_frames` (-d), on
+# the frame, not when the script's polling sees the recording complete: on a loaded machine that
+# came late, past the song's end, where a host may sound what is not Quelbor's.
 #   start_recorder port port
 start_recorder() {
-    "$jack_capture" -jt -ns -dc -p "$1" -p "$2" "$recording" >"$capture_log" 2>&1 &
+    local seconds
+    seconds=$(awk -v f="$recorded_frames" -v r="$rate" 'BEGIN { printf "%.6f", f / r }')
+    "$jack_capture" -jt -ns -dc -d "$seconds" -p "$1" -p "$2" "$recording" >"$capture_log" 2>&1 &
     capture_pid=$!
     wait_for "$host_pid" "$start_timeout_steps" "jack_capture" recorder_waiting
 }
