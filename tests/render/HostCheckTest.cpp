@@ -29,9 +29,7 @@ constexpr std::int64_t kRate = 44100;
 // A tick of one frame at 44100 Hz: 22050 ticks a quarter note at 120 a minute.
 constexpr int kTicksPerQuarter = 22050;
 constexpr std::uint32_t kMicrosecondsPerQuarter = 500000;
-constexpr unsigned char kFiller = 30;   // the pile's unheard notes
-constexpr unsigned char kFirstRun = 80; // the run on consecutive ticks, 16 notes
-constexpr unsigned char kLastRun = 95;
+constexpr unsigned char kFiller = 30; // the pile's unheard notes
 const std::string kOnTime =
     "verdict: on time: every note starts and stops on its frame once the piece's start is found";
 const std::string kNotOnTime = "verdict: not on time: see the lines above";
@@ -51,7 +49,7 @@ int keyOf(const TimedEvent& event)
 // How far the single notes' onsets are moved, in turn.
 constexpr std::int64_t kJitter[] = {0, 2, -1, 0, 3, -2, 0, 1};
 
-// The probe's single notes: keys 36 to 99 but those of the pile and the run; their on and off.
+// A single note of the probe: its key, the frames of its note-on and of its note-off.
 struct Single
 {
     int key;
