@@ -29,9 +29,7 @@ constexpr std::int64_t kRate = 44100;
 // A tick of one frame at 44100 Hz: 22050 ticks a quarter note at 120 a minute.
 constexpr int kTicksPerQuarter = 22050;
 constexpr std::uint32_t kMicrosecondsPerQuarter = 500000;
-constexpr unsigned char kFiller = 30;   // the pile's unheard notes
-constexpr unsigned char kFirstRun = 80; // the run on consecutive ticks, 16 notes
-constexpr unsigned char kLastRun = 95;
+constexpr unsigned char kFiller = 30; // the pile's unheard notes
 const std::string kOnTime =
     "verdict: on time: every note starts and stops on its frame once the piece's start is found";
 const std::string kNotOnTime = "verdict: not on time: see the lines above";
