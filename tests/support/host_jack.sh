@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # the variables the sourcing script sets, as said below
 # A JACK server of the test's own on the dummy driver, its transport, and jack_capture recording a
 # host's outputs while the transport rolls, for the scripts that drive a JACK host. Sourced after
 # host_processes.sh; the sourcing script sets the programs `jackd`, `jack_transport` and

@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # the variables the sourcing script sets, as said below
 # The processes a real-host test starts beside the host, for the scripts that drive one: ending a
 # process by its id, waiting for a condition while a process runs, and an X server of the test's
 # own. Sourced, not run; the sourcing script defines `fail` (message), which ends the test, and
