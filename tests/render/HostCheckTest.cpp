@@ -426,9 +426,12 @@ TEST_F(HostCheckTest, ExportsOfOtherRatesLevelsDepthsAndChannels)
     EXPECT_THAT(lines, Contains(HasSubstr("level: -6.02 dB on every channel")));
     EXPECT_EQ(lines.back(), kOnTime);
 
-    lines = check(render(probe, "sixteen", "16"), kExitSuccess);
-    EXPECT_THAT(lines, Contains(HasSubstr("quantisation: 16-bit samples")));
-    EXPECT_EQ(lines.back(), kOnTime);
+    for (const std::string bits : {"16", "24"})
+    {
+        lines = check(render(probe, "integer" + bits, bits), kExitSuccess);
+        EXPECT_THAT(lines, Contains(HasSubstr("quantisation: " + bits + "-bit samples")));
+        EXPECT_EQ(lines.back(), kOnTime);
+    }
 
     writeWav(folder.path("mono.wav"), {wav.samples[0]}, kRate);
     lines = check(folder.path("mono.wav"), kExitSuccess);
