@@ -145,8 +145,9 @@ TEST(RenderToolOutput, FlushesTheSamplesBeforeTheFileTakesItsName)
         if (replacing)
             folder.write("out.wav", Bytes{'o', 'l', 'd'});
         const std::string log = folder.path("calls.log");
+        const PlainLink preloaded(FILE_CALL_LOG_PATH);
         setenv("QUELBOR_FILE_CALL_LOG", log.c_str(), 1);
-        setenv("LD_PRELOAD", FILE_CALL_LOG_PATH, 1);
+        setenv("LD_PRELOAD", preloaded.path().c_str(), 1);
         const ToolResult result = runTool(renderArguments(input, output), folder);
         unsetenv("LD_PRELOAD");
         unsetenv("QUELBOR_FILE_CALL_LOG");

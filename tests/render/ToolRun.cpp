@@ -1,9 +1,11 @@
 #include "ToolRun.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -60,6 +62,29 @@ TempFolder::TempFolder()
     if (mkdtemp(name.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary folder");
     folder = name;
+}
+
+PlainLink::PlainLink(const std::string& target)
+{
+    std::string base = std::filesystem::temp_directory_path().string();
+    const bool plain = std::all_of(base.begin(), base.end(),
+                                   [](char letter)
+                                   {
+                                       return std::isalnum(static_cast<unsigned char>(letter)) ||
+                                              std::strchr("/._-", letter) != nullptr;
+                                   });
+    std::string name = (plain ? base : std::string("/tmp")) + "/quelbor-plain-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr)
+        throw std::runtime_error("cannot make a folder for a plain link");
+    folder = name;
+    link = folder + "/" + std::filesystem::path(target).filename().string();
+    std::filesystem::create_symlink(target, link);
+}
+
+PlainLink::~PlainLink()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TempFolder::~TempFolder()

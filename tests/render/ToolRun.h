@@ -36,6 +36,25 @@ private:
     std::string folder;
 };
 
+// A link to `target` whose path holds no space, quote or letter beyond ASCII, for what splits a
+// path or takes it as it is (LD_PRELOAD): named as the target, in a folder of its own under the
+// temporary folder, or under /tmp where that one's path is not plain; removed with the object.
+class PlainLink
+{
+public:
+    explicit PlainLink(const std::string& target);
+    ~PlainLink();
+
+    PlainLink(const PlainLink&) = delete;
+    PlainLink& operator=(const PlainLink&) = delete;
+
+    const std::string& path() const { return link; }
+
+private:
+    std::string folder;
+    std::string link;
+};
+
 struct ToolResult
 {
     int exitCode; // -1 when the tool did not exit on its own (a signal, or too long)

@@ -27,9 +27,9 @@ rows=(
     "cmake --build DIR -j 2 --target Quelbor|-|build.sh DIR --target Quelbor -j 2"
     "cmake --build DIR|CMAKE_BUILD_PARALLEL_LEVEL=4|build.sh DIR"
     "cmake --build DIR -j 2|CMAKE_BUILD_PARALLEL_LEVEL=4|build.sh DIR -j 2"
-    "ctest --test-dir build --output-on-failure -j $cores|-|test-quick.sh"
-    "ctest --test-dir build --output-on-failure|CTEST_PARALLEL_LEVEL=5|test-quick.sh"
-    "ctest --test-dir build --output-on-failure -j $cores -R ^lv2|-|test-quick.sh -R ^lv2"
+    "ctest --test-dir build --output-on-failure -j $cores -LE clone|-|test-quick.sh"
+    "ctest --test-dir build --output-on-failure -LE clone|CTEST_PARALLEL_LEVEL=5|test-quick.sh"
+    "ctest --test-dir build --output-on-failure -j $cores -LE clone -R ^lv2|-|test-quick.sh -R ^lv2"
 )
 failed=0
 for row in "${rows[@]}"; do

@@ -3,13 +3,21 @@
 # for the scripts that hand paths to a real host: LD_PRELOAD splits at spaces, and a host may
 # write a path unquoted into its own command lines or session files. Sourced, not run.
 
-# Prints the path of a new link to `target`, in a folder of its own under TMPDIR, or under /tmp
-# where TMPDIR's own path is not plain; remove_plain_link removes the folder.
+# Prints the path of a new folder, private, under TMPDIR, or under /tmp where TMPDIR's own path is
+# not plain.
+#   plain_folder
+plain_folder() {
+    local base=${TMPDIR:-/tmp}
+    [[ "$base" =~ ^[A-Za-z0-9/._-]+$ ]] || base=/tmp
+    mktemp -d "$base/quelbor-plain.XXXXXX"
+}
+
+# Prints the path of a new link to `target`, in a plain folder of its own (plain_folder);
+# remove_plain_link removes the folder.
 #   plain_link target
 plain_link() {
-    local base=${TMPDIR:-/tmp} folder
-    [[ "$base" =~ ^[A-Za-z0-9/._-]+$ ]] || base=/tmp
-    folder=$(mktemp -d "$base/quelbor-link.XXXXXX") || return 1
+    local folder
+    folder=$(plain_folder) || return 1
     ln -s "$1" "$folder/link" || return 1
     echo "$folder/link"
 }
