@@ -474,6 +474,18 @@ TEST_F(HostCheckTest, RecordingsThatCannotBeChecked)
                             "MIDI file: its notes start and stop where they should, but their "
                             "samples are another instrument's");
 
+    // Dither of one step of 16 bits, in the silences too.
+    std::vector<std::vector<float>> dithered = wav.samples;
+    for (std::vector<float>& channel : dithered)
+        for (std::size_t frame = 0; frame < channel.size(); ++frame)
+            channel[frame] += (frame % 3 == 0 ? 1.0f : frame % 3 == 1 ? -1.0f : 0.0f) / 32768.0f;
+    writeWav(folder.path("dithered.wav"), dithered, kRate, SF_FORMAT_PCM_16);
+    lines = check(folder.path("dithered.wav"), kExitFailure);
+    EXPECT_EQ(lines.back(),
+              "verdict: cannot be checked: the silence before the piece is not silent "
+              "(noise or dither up to -90.3 dBFS): export without dither, with "
+              "nothing else playing");
+
     writeWav(folder.path("silence.wav"), {std::vector<float>(kRate, 0.0f)}, kRate);
     lines = check(folder.path("silence.wav"), kExitFailure);
     EXPECT_EQ(lines.back(), "verdict: cannot be checked: the recording is silent");

@@ -43,7 +43,7 @@ mkdir -p "$(dirname "$clone")"
 git clone -q --no-checkout "$source_dir" "$clone"
 git -C "$clone" checkout -q --detach "$head"
 
-long_runs='^(ardour\.scan_play_export|qtractor\.scan_play_record|lmms\.render_32_bit_dll)$'
+long_runs='^(ardour\.scan_play_export|qtractor\.scan_play_record|muse\.play_record|lmms\.render_32_bit_dll)$'
 environment_tests=(ctest --test-dir "$clone/build" --output-on-failure -j "$(nproc)" -L environment)
 failed=0
 # Runs one row, its output kept in the row's log and shown if it fails.

@@ -214,11 +214,11 @@ SizeResult compareWithReference(const Comparison& comparison, SeparateRender& re
 
 void nameOneCause(std::vector<SizeResult>& results)
 {
-    std::vector<DifferenceKind> kinds;
+    std::vector<SizeDifference> differences;
     for (const SizeResult& result : results)
         if (result.state == SizeResult::Differs)
-            kinds.push_back(result.kind);
-    kinds = oneNamePerCause(kinds);
+            differences.push_back({result.kind, result.difference.firstFrame});
+    const std::vector<DifferenceKind> kinds = oneNamePerCause(differences);
     auto kind = kinds.begin();
     for (SizeResult& result : results)
         if (result.state == SizeResult::Differs)

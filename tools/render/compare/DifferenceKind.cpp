@@ -115,14 +115,24 @@ const char* kindName(DifferenceKind kind)
     return "other differences";
 }
 
-std::vector<DifferenceKind> oneNamePerCause(std::vector<DifferenceKind> kinds)
+std::vector<DifferenceKind> oneNamePerCause(const std::vector<SizeDifference>& differences)
 {
-    if (std::all_of(kinds.begin(), kinds.end(),
-                    [](DifferenceKind kind) { return kind == DifferenceKind::DroppedEvents; }))
+    std::vector<DifferenceKind> kinds;
+    for (const SizeDifference& difference : differences)
+        kinds.push_back(difference.kind);
+    const auto is = [](DifferenceKind kind)
+    { return [kind](DifferenceKind other) { return other == kind; }; };
+    const bool oneKind = kinds.empty() || std::all_of(kinds.begin(), kinds.end(), is(kinds[0]));
+    const bool oneFrame =
+        std::all_of(differences.begin(), differences.end(),
+                    [&](const SizeDifference& difference)
+                    { return difference.firstFrame == differences.front().firstFrame; });
+    if (!oneKind && oneFrame)
+        return std::vector<DifferenceKind>(kinds.size(), DifferenceKind::Other);
+    if (std::all_of(kinds.begin(), kinds.end(), is(DifferenceKind::DroppedEvents)))
         return kinds;
-    for (DifferenceKind& kind : kinds)
-        if (kind == DifferenceKind::DroppedEvents)
-            kind = DifferenceKind::Other;
+    std::replace_if(kinds.begin(), kinds.end(), is(DifferenceKind::DroppedEvents),
+                    DifferenceKind::Other);
     return kinds;
 }
 

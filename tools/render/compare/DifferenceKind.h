@@ -6,6 +6,7 @@
 #include "tools/render/compare/BlockRuns.h"
 #include "tools/render/compare/SampleComparison.h"
 
+#include <cstdint>
 #include <vector>
 
 enum class DifferenceKind
@@ -31,11 +32,21 @@ DifferenceKind kindOf(const RenderDifference& difference, const BlockRuns& first
 // "notes moved to block starts", "dropped events", "other differences"
 const char* kindName(DifferenceKind kind);
 
-// The kinds of the sizes that differ, in any order, as they are named: an event limit loses
-// events at every size (a pile of events on one frame comes in one block at each), so dropped
-// events at some of the sizes and not at others is named as any other difference. Notes moved
-// to block starts stay named: the blocks show it where it begins.
-std::vector<DifferenceKind> oneNamePerCause(std::vector<DifferenceKind> kinds);
+// A size's difference from the reference: how it looks, and the frame it begins at.
+struct SizeDifference
+{
+    DifferenceKind kind;
+    std::int64_t firstFrame;
+};
+
+// The kinds of the sizes that differ, in any order, as they are named, one name for one cause:
+// - a difference that begins at the same frame at every size has one cause, whatever the blocks
+//   around that frame look like at each; named as any other difference when the kinds differ;
+// - an event limit loses events at every size (a pile of events on one frame comes in one
+//   block at each), so dropped events at some of the sizes and not at others is named as any
+//   other difference.
+// Otherwise notes moved to block starts stay named: the blocks show it where it begins.
+std::vector<DifferenceKind> oneNamePerCause(const std::vector<SizeDifference>& differences);
 
 // Events moved or lost: a fault of timing, not of the samples alone.
 bool isTimingFault(DifferenceKind kind);

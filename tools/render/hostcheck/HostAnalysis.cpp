@@ -16,6 +16,8 @@ constexpr double kVoiceAmplitude = 0.125; // one voice at Quelbor's gain of 1/8
 // The farthest a host moves a note: a note-on at a block's last frame played at its first, in
 // the largest block looked for, and a little more.
 constexpr std::int64_t kSearchFrames = 4096 + 64;
+// Frames before the first loud one that may hold the quiet start of the first note.
+constexpr std::int64_t kNoiseGuard = 64;
 // Zero frames inside a run that do not end it: a sine's sample rounded to 0 at a crossing.
 constexpr std::int64_t kGapInsideRun = 2;
 // A run whose notes' sines, fitted, explain less of its energy than this is another sound.
@@ -794,6 +796,16 @@ HostFindings Analysis::run()
     if (!checkRate(loud, firstLoudFrame(*x) - firstLoudFrame(exact)))
         return cannotCheck("the recording was resampled, so its frames are not the host's: "
                            "export at the session's rate");
+    // Quelbor's silence is exact: sound below a thousandth of the peak before the piece is
+    // dither or noise, which would join every run to the next.
+    const std::int64_t firstLoud = firstLoudFrame(*x);
+    float noise = 0.0f;
+    for (std::int64_t frame = 0; frame + kNoiseGuard < firstLoud; ++frame)
+        noise = std::max(noise, std::fabs((*x)[static_cast<std::size_t>(frame)]));
+    if (noise > floor)
+        return cannotCheck("the silence before the piece is not silent (noise or dither up to " +
+                           format("%.1f dBFS", 20.0 * std::log10(noise)) +
+                           "): export without dither, with nothing else playing");
     // The exact render as the recording would hold it: at its level, rounded to its depth.
     const std::vector<ExpectedRun> expected =
         floor > 0.0 && levelFound > 0.0 ? expectedRuns(runsOf(exact, levelFound, floor), notes)
@@ -885,8 +897,6 @@ HostFindings Analysis::run()
     else
         say(std::string("note-offs: ") + (offsApart ? "apart from the note-ons, " : "") +
             describePlacement(endFindings, noteCount, "stop", fileTempo));
-    findings.blockSize =
-        onsetFindings.placement == Placement::BlockStarts ? onsetFindings.block : 0;
 
     // Inside runs of several notes: a note that is not there, or notes off their frames.
     std::vector<const ExpectedNote*> missing;

@@ -1,10 +1,11 @@
 // What a recording of Quelbor made in a host says about the host, against the exact render of
 // the same MIDI file at the recording's rate. Sound comes in runs (frames that are not silent,
 // between silences); the check finds each run of the exact render in the recording, by where it
-// lies and by its notes' pitches, and compares where each starts and stops. The phase of a
-// voice is not compared, since it depends on how long the host ran the instrument before the
-// piece; each run is fitted with sines of its notes' pitches at free phases and amplitudes,
-// which tells a note that is there from one that is not, and the level.
+// lies and by its notes' pitches, and compares where each starts and stops. A voice's phase
+// depends on how long the host ran the instrument before the piece, so each run is fitted with
+// sines of its notes' pitches at free phases and amplitudes, which tells a note that is there
+// from one that is not, and the level; once every voice has been released, a note alone is
+// compared with the exact render sample by sample, which tells Quelbor from another instrument.
 #pragma once
 
 #include "tools/render/hostcheck/ExpectedNotes.h"
@@ -18,7 +19,7 @@ enum class HostVerdict
 {
     OnTime,     // every note on its frame once the piece's start is found
     Differs,    // notes moved, missing or extra
-    CannotCheck // silent, resampled, cut, or not Quelbor playing the file
+    CannotCheck // unreadable, silent, resampled, cut, noisy, or not Quelbor playing the file
 };
 
 struct HostFindings
@@ -26,9 +27,8 @@ struct HostFindings
     HostVerdict verdict = HostVerdict::CannotCheck;
     // A line each, in the order printed: "start: ...", "onsets: ...", ... then "verdict: ...".
     std::vector<std::string> lines;
-    // The measured figures, for a table of hosts.
-    std::int64_t start = 0;     // the frame of the recording where the piece starts
-    std::int64_t blockSize = 0; // notes at block starts: the host's block size; else 0
+    // The frame of the recording where the piece starts, as the start line gives it.
+    std::int64_t start = 0;
 };
 
 struct HostCheckInput
