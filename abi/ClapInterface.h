@@ -269,6 +269,11 @@ extern "C"
     };
 
     // Main thread, both.
+    struct clap_plugin_latency
+    {
+        std::uint32_t (*get)(const clap_plugin* plugin); // main thread, being activated or active
+    };
+
     struct clap_plugin_state
     {
         bool (*save)(const clap_plugin* plugin, const clap_ostream* stream);
@@ -289,6 +294,7 @@ constexpr const char* CLAP_PLUGIN_FACTORY_ID = "clap.plugin-factory";
 constexpr const char* CLAP_EXT_AUDIO_PORTS = "clap.audio-ports";
 constexpr const char* CLAP_EXT_NOTE_PORTS = "clap.note-ports";
 constexpr const char* CLAP_EXT_STATE = "clap.state";
+constexpr const char* CLAP_EXT_LATENCY = "clap.latency";
 constexpr const char* CLAP_PORT_STEREO = "stereo";
 
 constexpr const char* CLAP_PLUGIN_FEATURE_INSTRUMENT = "instrument";

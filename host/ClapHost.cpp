@@ -24,6 +24,9 @@ ClapLibrary::ClapLibrary(const std::string& path)
     if (!clapVersionIsCompatible(entryRecord->clap_version))
         throw HostError(path + ": speaks CLAP " + std::to_string(entryRecord->clap_version.major) +
                         ", which no 1.x host loads");
+    if (entryRecord->init == nullptr || entryRecord->deinit == nullptr ||
+        entryRecord->get_factory == nullptr)
+        throw HostError(path + ": the CLAP entry gives no init, deinit or get_factory");
     if (!entryRecord->init(path.c_str()))
         throw HostError(path + ": the entry's init failed");
 }
@@ -39,6 +42,10 @@ const clap_plugin_factory& ClapLibrary::factory() const
         static_cast<const clap_plugin_factory*>(entryRecord->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (found == nullptr)
         throw HostError(path() + ": gives no plug-in factory");
+    if (found->get_plugin_count == nullptr || found->get_plugin_descriptor == nullptr ||
+        found->create_plugin == nullptr)
+        throw HostError(path() + ": the CLAP factory gives no get_plugin_count, "
+                                 "get_plugin_descriptor or create_plugin");
     return *found;
 }
 

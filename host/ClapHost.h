@@ -16,14 +16,16 @@ class ClapLibrary
 {
 public:
     // Loads `path` and calls the entry's init with it; throws HostError when the library cannot
-    // be loaded, exports no clap_entry, speaks an incompatible version or refuses init.
+    // be loaded, exports no clap_entry, speaks an incompatible version, lacks one of the entry's
+    // functions or refuses init.
     explicit ClapLibrary(const std::string& path);
     ~ClapLibrary();
     ClapLibrary(const ClapLibrary&) = delete;
     ClapLibrary& operator=(const ClapLibrary&) = delete;
 
     const clap_plugin_entry& entry() const { return *entryRecord; }
-    // The plug-in factory; throws HostError when the entry gives none.
+    // The plug-in factory; throws HostError when the entry gives none, or one that lacks one of
+    // its functions.
     const clap_plugin_factory& factory() const;
     const std::string& path() const { return library.path(); }
 

@@ -5,7 +5,6 @@
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -40,15 +39,19 @@ UridMap::UridMap()
 
 LV2_URID UridMap::map(const std::string& uri)
 {
-    const auto known = std::find(uris.begin(), uris.end(), uri);
-    if (known != uris.end())
-        return static_cast<LV2_URID>(known - uris.begin() + 1);
+    const std::lock_guard<std::mutex> held(lock);
+    const auto known = urids.find(uri);
+    if (known != urids.end())
+        return known->second;
     uris.push_back(uri);
-    return static_cast<LV2_URID>(uris.size());
+    const auto urid = static_cast<LV2_URID>(uris.size());
+    urids.emplace(uri, urid);
+    return urid;
 }
 
 const char* UridMap::unmap(LV2_URID urid) const
 {
+    const std::lock_guard<std::mutex> held(lock);
     return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
 }
 

@@ -17,8 +17,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One atom of an input sequence: a MIDI message unless `type` says otherwise.
@@ -29,7 +32,9 @@ struct SequenceEvent
     std::string type = LV2_MIDI__MidiEvent;
 };
 
-// Maps URIs to URIDs 1, 2, ... in the order first asked, and back.
+// Maps URIs to URIDs 1, 2, ... in the order first asked, and back, from any thread at once: a
+// plug-in may map from threads of its own while the host maps too. What unmap returns stays
+// valid as long as the map, whatever is mapped after.
 class UridMap
 {
 public:
@@ -44,7 +49,9 @@ public:
     LV2_URID_Unmap* unmapFeature() { return &lv2Unmap; }
 
 private:
-    std::vector<std::string> uris;
+    mutable std::mutex lock;
+    std::deque<std::string> uris; // a URID's URI at URID - 1; a deque never moves them
+    std::unordered_map<std::string, LV2_URID> urids;
     LV2_URID_Map lv2Map;
     LV2_URID_Unmap lv2Unmap;
 };

@@ -4,6 +4,8 @@
 // times the level, on both channels of one output port. Built with FAKE_CLAP_NOTES, its note port
 // takes CLAP's note events instead, and only them: the MIDI of the other build changes nothing.
 // An event whose time is not inside the block, which CLAP forbids, fails the process call.
+// Built with FAKE_CLAP_LATENCY, it declares a latency of 100 frames through clap.latency while it
+// is active, as a plug-in that works it out at activation does, and none before.
 #include "FakeKeys.h"
 #include "abi/ClapInterface.h"
 
@@ -21,6 +23,7 @@ constexpr std::uint32_t kDialect = CLAP_NOTE_DIALECT_MIDI;
 struct Instrument
 {
     clap_plugin plugin;
+    bool active = false;
     float level = 1.0f;
     fake::Keys keys;
 };
@@ -96,6 +99,14 @@ const clap_plugin_audio_ports kAudioPorts = {portCount, audioPort};
 const clap_plugin_note_ports kNotePorts = {notePortCount, notePort};
 const clap_plugin_state kState = {save, load};
 
+std::uint32_t latency(const clap_plugin* plugin)
+{
+    constexpr std::uint32_t kLatency = 100;
+    return of(plugin).active ? kLatency : 0;
+}
+
+[[maybe_unused]] const clap_plugin_latency kLatency = {latency};
+
 void render(Instrument& self, float* left, float* right, std::uint32_t from, std::uint32_t to)
 {
     for (std::uint32_t frame = from; frame < to; ++frame)
@@ -157,6 +168,10 @@ const void* extension(const clap_plugin*, const char* id)
         return &kNotePorts;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0)
         return &kState;
+#if defined(FAKE_CLAP_LATENCY)
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
+        return &kLatency;
+#endif
     return nullptr;
 }
 
@@ -172,9 +187,15 @@ void destroy(const clap_plugin* plugin)
     delete &of(plugin);
 }
 
-bool activate(const clap_plugin*, double, std::uint32_t, std::uint32_t)
+bool activate(const clap_plugin* plugin, double, std::uint32_t, std::uint32_t)
 {
+    of(plugin).active = true;
     return true;
+}
+
+void deactivate(const clap_plugin* plugin)
+{
+    of(plugin).active = false;
 }
 
 std::uint32_t pluginCount(const clap_plugin_factory*)
@@ -192,7 +213,7 @@ const clap_plugin* create(const clap_plugin_factory*, const clap_host*, const ch
     if (std::strcmp(id, kId) != 0)
         return nullptr;
     auto* self = new Instrument;
-    self->plugin = {&kDescriptor, self,    succeed, destroy, activate,  nothing,
+    self->plugin = {&kDescriptor, self,    succeed, destroy, activate,  deactivate,
                     succeed,      nothing, nothing, process, extension, nothing};
     return &self->plugin;
 }

@@ -10,6 +10,7 @@
 // - FAKE_PLUGIN_EXITS_ON_LOAD calls exit(0) as its library is loaded, FAKE_PLUGIN_EXITS_MID_RENDER
 //   calls exit(0) in that call;
 // - FAKE_PLUGIN_CRASHES dies of SIGSEGV, FAKE_PLUGIN_ABORTS calls abort();
+// - FAKE_PLUGIN_FORKS_MID_RENDER forks, and both processes go on with the render;
 // - FAKE_PLUGIN_PAUSES logs "hanging", then waits until the log file is removed (for ever
 //   without one), so that a test acts while a render is half-done;
 // - FAKE_PLUGIN_RAISES sends the signal whose number QUELBOR_FAKE_PLUGIN_SIGNAL holds to the
@@ -19,7 +20,9 @@
 // - FAKE_PLUGIN_FOUR_OUTPUTS_THEN_ONE declares four outputs, and one from effOpen on;
 // - FAKE_PLUGIN_OUTPUTS_CHANGE_MID_RENDER declares two outputs, and one from that call on;
 // - FAKE_PLUGIN_NOT_FINITE writes NaN at frame kFaultFrame of its first output, infinity one
-//   frame later, and 1e30 one frame after that; silence elsewhere.
+//   frame later, and 1e30 one frame after that; silence elsewhere;
+// - FAKE_PLUGIN_CRASHES_ON_UNLOAD dies of SIGSEGV as its library is unloaded, once the render is
+//   complete.
 #include "FakeRecord.h"
 
 #include <csignal>
@@ -48,6 +51,12 @@ FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
 __attribute__((constructor)) static void exitOnLoad()
 {
     std::exit(0);
+}
+#elif defined(FAKE_PLUGIN_CRASHES_ON_UNLOAD)
+__attribute__((destructor)) static void crashOnUnload()
+{
+    std::signal(SIGSEGV, SIG_DFL);
+    std::raise(SIGSEGV);
 }
 #endif
 
@@ -136,6 +145,8 @@ void misbehave()
     std::raise(SIGSEGV);
 #elif defined(FAKE_PLUGIN_ABORTS)
     std::abort();
+#elif defined(FAKE_PLUGIN_FORKS_MID_RENDER)
+    fork();
 #elif defined(FAKE_PLUGIN_RAISES)
     const char* number = std::getenv("QUELBOR_FAKE_PLUGIN_SIGNAL");
     const char* to = std::getenv("QUELBOR_FAKE_PLUGIN_SIGNAL_TO");

@@ -2,7 +2,8 @@
 // float in the machine's byte order, scales every sample (1 until a state is set); a state of
 // any other length is refused. One object is its component, audio processor and controller. It
 // plays the keys of FakeKeys.h, times the level, on both channels of one stereo output. Built
-// with FAKE_LATENCY_VST3, it declares a latency of 100 frames; with none, it declares none.
+// with FAKE_LATENCY_VST3, it declares a latency of 100 frames while it is active (setActive),
+// as a plug-in that works it out then does, and none before; with none, it declares none.
 #include "FakeKeys.h"
 #include "abi/Vst3Interface.h"
 
@@ -67,7 +68,11 @@ public:
     }
     tresult getRoutingInfo(RoutingInfo&, RoutingInfo&) override { return kResultFalse; }
     tresult activateBus(MediaType, BusDirection, int32, TBool) override { return kResultOk; }
-    tresult setActive(TBool) override { return kResultOk; }
+    tresult setActive(TBool state) override
+    {
+        active = state != 0;
+        return kResultOk;
+    }
     tresult setState(IBStream* state) override
     {
         unsigned char bytes[sizeof(float) + 1];
@@ -101,7 +106,7 @@ public:
 #if defined(FAKE_LATENCY_VST3)
     uint32 getLatencySamples() override
     {
-        return 100;
+        return active ? 100 : 0;
     }
 #else
     uint32 getLatencySamples() override
@@ -200,6 +205,7 @@ private:
     }
 
     std::atomic<uint32> references{1};
+    bool active = false;
     float level = 1.0f;
     fake::Keys keys;
 };

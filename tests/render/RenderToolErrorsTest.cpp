@@ -241,6 +241,11 @@ const BadInput kPluginFaults[] = {
     BadInput{"PluginAborts",
              [](const TempFolder& folder) { return withPlugin(folder, FAKE_ABORTS_PATH); },
              "the render ended by signal 6 (Aborted)"},
+    // Every block is rendered by then: only the plug-in's unloading is left.
+    BadInput{"PluginCrashesAsItIsUnloaded",
+             [](const TempFolder& folder)
+             { return withPlugin(folder, FAKE_CRASHES_ON_UNLOAD_PATH); },
+             "the render ended by signal 11 (Segmentation fault)"},
     BadInput{"PluginChangesItsOutputsMidRender",
              [](const TempFolder& folder)
              { return withPlugin(folder, FAKE_OUTPUTS_CHANGE_MID_RENDER_PATH); },

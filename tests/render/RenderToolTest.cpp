@@ -400,10 +400,15 @@ TEST_F(RenderTool, InfoPrintsWhatTheInstrumentDeclares)
                                       "category:    2 (synth)\n"
                                       "VST version: 2400\n"
                                       "delay:       0 frames (declared)\n"));
-    // The delay the onset probe takes as on time.
-    const ToolResult delayed = runTool({"--info", "--plugin", FAKE_DECLARED_DELAY_PATH}, folder);
-    EXPECT_EQ(delayed.exitCode, 0) << delayed.err;
-    EXPECT_THAT(delayed.out, HasSubstr("\ndelay:       100 frames (declared)\n"));
+    // The delay the onset probe takes as on time, in every format, where the format gives it:
+    // once started, activated or run.
+    for (const char* plugin : {FAKE_DECLARED_DELAY_PATH, FAKE_LV2_LATENCY_BUNDLE,
+                               FAKE_VST3_LATENCY_BUNDLE, FAKE_CLAP_LATENCY_PATH})
+    {
+        const ToolResult delayed = runTool({"--info", "--plugin", plugin}, folder);
+        EXPECT_EQ(delayed.exitCode, 0) << plugin << ": " << delayed.err;
+        EXPECT_THAT(delayed.out, HasSubstr("\ndelay:       100 frames (declared)\n")) << plugin;
+    }
 }
 
 TEST_F(RenderTool, AnswersHelpAndVersion)

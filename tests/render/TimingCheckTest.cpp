@@ -8,11 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <sys/resource.h>
-#include <thread>
 
 namespace
 {
@@ -259,28 +255,6 @@ TEST(TimingCheckLimits, EndsAWavRenderThatHangsAtTheTimeLimitGiven)
                             ": the render did not finish within 1 s (the time limit, "
                             "--timeout)"));
     EXPECT_THAT(folder.files(), testing::IsEmpty());
-}
-
-bool processExists(pid_t pid)
-{
-    return kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// What a plug-in starts ends with its render.
-TEST(TimingCheckLimits, LeavesNoProcessThePluginStarted)
-{
-    TempFolder folder;
-    const std::string pidFile = folder.path("forked.pid");
-    setenv("FAKE_INSTRUMENT_PID_FILE", pidFile.c_str(), 1);
-    const ToolResult result = runTool(
-        {"--compare-blocks", "64,512", "--plugin", FAKE_FORKS_PATH, DEMO_MIDI_PATH}, folder);
-    unsetenv("FAKE_INSTRUMENT_PID_FILE");
-    EXPECT_EQ(result.exitCode, kExitSuccess) << result.out << result.err;
-    const pid_t forked = std::stoi(contentsOf(pidFile));
-    // The process is killed when the render ends, and reaped by init soon after.
-    for (int wait = 0; wait < 100 && processExists(forked); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(processExists(forked));
 }
 
 // What a plug-in prints is summed up as it comes, never kept: under a file-size limit far below

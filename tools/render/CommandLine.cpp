@@ -299,7 +299,7 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
     const std::vector<std::string> files(arguments.begin() + optind, arguments.end() - 1);
     checkModeOptions(options, given);
     // A WAV render may take as long as its file lasts: it has a limit only when one is given.
-    if (!checking(options) && !wasGiven(given, kTimeout))
+    if (!checking(options) && !options.info && !wasGiven(given, kTimeout))
         options.timeoutSeconds = 0.0;
     checkFileCount(options, files.size());
     if (options.writeProbe)
@@ -365,7 +365,8 @@ Options (--option VALUE or --option=VALUE):
   --timeout SECONDS
                    end a render that takes longer and count it as failed, 0 for
                    no limit; with the checks (default 600) each of their renders,
-                   else the WAV render (no limit unless given)
+                   with --info (default 600) the plug-in's loading, else the WAV
+                   render (no limit unless given)
   --jobs N         with --compare-blocks and --check-timing: renders run side by
                    side, 1 to 1024 (default: the processors this process may run on)
   --quiet          print neither the progress bar nor the summary

@@ -50,7 +50,7 @@ struct RenderOptions
     std::string recording;
     // The longest one render may take, in seconds; 0 for no limit. Each render of a check has
     // 600 unless told otherwise, far longer than a working instrument takes, so that only a
-    // hung one meets it; a WAV render has none unless one is given.
+    // hung one meets it, and so has --info's loading; a WAV render has none unless one is given.
     double timeoutSeconds = 600.0;
     // Renders of a check run side by side; 0: as many as the processors the process may run on.
     int jobs = 0;

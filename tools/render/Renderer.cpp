@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -120,9 +121,9 @@ RenderReport renderHere(const Invocation& invocation, const Timeline& timeline, 
     try
     {
         OutputFile output(invocation.output);
-        LoadedPlugin plugin(invocation.plugin, static_cast<float>(options.sampleRate),
-                            options.blockSize);
-        const int outputs = plugin.outputsToRender();
+        auto plugin = std::make_unique<LoadedPlugin>(
+            invocation.plugin, static_cast<float>(options.sampleRate), options.blockSize);
+        const int outputs = plugin->outputsToRender();
         const WavLayout layout{outputs, static_cast<int>(options.sampleRate), options.format,
                                frames};
         output.reserve(wavFileBytes(layout));
@@ -135,8 +136,10 @@ RenderReport renderHere(const Invocation& invocation, const Timeline& timeline, 
             writer.write(block.outputs, block.frames);
         };
         const RenderStats stats =
-            plugin.play(timeline.events, frames, keep,
-                        [&progress](std::int64_t framesDone) { progress.update(framesDone); });
+            plugin->play(timeline.events, frames, keep,
+                         [&progress](std::int64_t framesDone) { progress.update(framesDone); });
+        // A plug-in that crashes as it is closed or unloaded fails the render: the old file stays.
+        plugin.reset();
         writer.commit();
         RenderReport report{outputShown,
                             frames,
@@ -199,6 +202,7 @@ RenderReport renderMidiFile(const Invocation& invocation)
     ChildSettings settings;
     settings.timeoutSeconds = invocation.options.timeoutSeconds;
     settings.interruptsForwarded = true;
+    settings.ownProcessGroup = true;
     const ChildResult result =
         runInChildren({[&] { return figuresOf(renderHere(invocation, timeline, frames)); }},
                       invocation.plugin.named, settings)

@@ -71,6 +71,10 @@ std::int64_t renderLength(const Timeline& timeline, const RenderOptions& options
 //   changes them afterwards fails the render;
 // - a plug-in that ends the child process (exit, crash, signal) or outlasts options.timeoutSeconds
 //   fails the render;
+// - the plug-in is closed and unloaded before the WAV file is committed, so that one that crashes
+//   then fails the render and leaves the old file;
+// - the processes the plug-in starts end with the render (the child leads a process group), and
+//   a copy of the child that the plug-in forks writes nothing (ChildProcess.h);
 // - the WAV file exists only after a success, unless it is written directly (OutputFile.h);
 // - when the WAV file went to a pipe whose reader has gone, the tool ends by SIGPIPE, as the
 //   writer of a pipeline does.

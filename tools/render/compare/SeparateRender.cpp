@@ -69,8 +69,8 @@ std::string renderInChild(const PluginChoice& choice, const RenderRequest& reque
         levels.add(block.outputs, block.frames);
         blocks.add(block.startFrame, block.frames);
     };
-    const std::int64_t initialDelay = plugin.latency();
     const RenderStats stats = plugin.play(*request.events, request.totalFrames, keep);
+    const std::int64_t initialDelay = plugin.latency();
     writer.flush();
     const double peak = peakOf(levels);
     std::int64_t peakBits = 0;

@@ -69,7 +69,7 @@ void ClapPlayer::findPorts()
 
 std::int64_t ClapPlayer::latency() const
 {
-    return 0;
+    return declaredLatency;
 }
 
 void ClapPlayer::applyPreset(const std::string& preset)
@@ -170,6 +170,10 @@ RenderStats ClapPlayer::play(const std::vector<TimedEvent>& events, std::int64_t
     std::vector<const float*> channels(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
         channels[i] = samples[i].data();
+    // Active since it was made: what it declares now holds until it is deactivated.
+    const auto* delay = instance->extension<clap_plugin_latency>(CLAP_EXT_LATENCY);
+    declaredLatency =
+        delay != nullptr && delay->get != nullptr ? delay->get(instance->plugin()) : 0;
     if (!instance->startProcessing())
         throw std::runtime_error(path + ": the CLAP plug-in refused to start processing");
     const RenderStats stats =

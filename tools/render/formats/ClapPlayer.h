@@ -45,4 +45,5 @@ private:
     int channelCount = 0;
     std::vector<std::vector<float>> samples; // one a channel, every port's in turn
     std::unique_ptr<ClapBlock> block;
+    std::int64_t declaredLatency = 0;
 };

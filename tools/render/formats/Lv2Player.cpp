@@ -15,6 +15,8 @@ namespace
 {
 // The room each atom output has for what the plug-in writes there in one block.
 constexpr std::size_t kAtomOutputBytes = 1 << 16;
+// A latency port's value past this (an hour at 192 kHz, about) is taken for no count of frames.
+constexpr float kLongestLatency = 7.0e8f;
 
 std::string text(const LilvNode* node)
 {
@@ -151,7 +153,7 @@ void Lv2Player::setPortValue(const char* symbol, const void* value, LV2_URID typ
 
 std::int64_t Lv2Player::latency() const
 {
-    return latencyPort >= 0 ? static_cast<std::int64_t>(controls[latencyPort]) : 0;
+    return declaredLatency;
 }
 
 std::string Lv2Player::description()
@@ -204,6 +206,10 @@ RenderStats Lv2Player::play(const std::vector<TimedEvent>& events, std::int64_t 
     const RenderStats stats =
         playFixedBlocks(events, totalFrames, blockSize, channels, sink, progress,
                         [this](const FixedBlock& block) { return renderBlock(block); });
+    // The plug-in writes its latency port as it runs; a value that is no count of frames is none.
+    const float delay = latencyPort >= 0 ? controls[latencyPort] : 0.0f;
+    declaredLatency =
+        delay >= 1.0f && delay < kLongestLatency ? static_cast<std::int64_t>(delay) : 0;
     instance->deactivate();
     return stats;
 }

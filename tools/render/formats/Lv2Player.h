@@ -61,4 +61,5 @@ private:
     std::vector<std::vector<std::uint64_t>> atomOutputs;
     std::vector<std::uint64_t> sequence;
     std::int64_t latencyPort = -1;
+    std::int64_t declaredLatency = 0;
 };

@@ -21,7 +21,10 @@ public:
 
     // The outputs a render has, one a channel: what the plug-in declares once opened.
     virtual int outputs() const = 0;
-    // The frames of latency the plug-in declares, which hosts compensate.
+    // The frames of latency the plug-in declared in the last play(), which hosts compensate: read
+    // where its format gives it (VST 2.4's initial delay once started, CLAP's clap.latency once
+    // activated, VST3's getLatencySamples after setActive, LV2's latency port after a run); 0
+    // before any play().
     virtual std::int64_t latency() const = 0;
     // Gives the instrument the sound `preset` holds (a file, or an LV2 preset's URI: what each
     // format reads is in its player), before it plays. Throws std::runtime_error, in one line

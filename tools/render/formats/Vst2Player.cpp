@@ -209,6 +209,7 @@ RenderStats Vst2Player::play(const std::vector<TimedEvent>& events, std::int64_t
             throw HostError("the plug-in changed its outputs from " +
                             std::to_string(outputsWhenOpened) + " to " +
                             std::to_string(outputsWhenStarted) + " as it was started");
+        declaredLatency = plugin->effect()->initialDelay;
         const RenderStats stats = renderOffline(*plugin, events, settings, sink);
         plugin->stop();
         plugin->close();

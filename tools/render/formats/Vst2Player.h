@@ -16,7 +16,7 @@ public:
     Vst2Player(const std::string& path, float sampleRate, VstInt32 blockSize);
 
     int outputs() const override { return outputsWhenOpened; }
-    std::int64_t latency() const override { return plugin->effect()->initialDelay; }
+    std::int64_t latency() const override { return declaredLatency; }
     // An .fxp or .fxb file (FxpFile.h) of this plug-in's unique ID: a chunk through
     // effSetChunk (a program's between effBeginSetProgram and effEndSetProgram) to a plug-in that
     // takes chunks; parameters through setParameter and the name through effSetProgramName, each
@@ -41,4 +41,5 @@ private:
     Host host;
     std::unique_ptr<PluginInstance> plugin;
     VstInt32 outputsWhenOpened = 0;
+    std::int64_t declaredLatency = 0;
 };

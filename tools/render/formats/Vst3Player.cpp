@@ -33,7 +33,7 @@ catch (const HostError& error)
 
 std::int64_t Vst3Player::latency() const
 {
-    return plugin.processor()->getLatencySamples();
+    return declaredLatency;
 }
 
 void Vst3Player::applyPreset(const std::string& preset)
@@ -104,6 +104,7 @@ RenderStats Vst3Player::play(const std::vector<TimedEvent>& events, std::int64_t
     {
         throw std::runtime_error(path + ": " + error.what());
     }
+    declaredLatency = plugin.processor()->getLatencySamples();
     Vst3EventList list;
     const RenderStats stats = playFixedBlocks(
         events, totalFrames, blockSize, {left.data(), right.data()}, sink, progress,

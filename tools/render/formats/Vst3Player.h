@@ -42,4 +42,5 @@ private:
     Vst3Plugin plugin;
     std::vector<float> left;
     std::vector<float> right;
+    std::int64_t declaredLatency = 0;
 };

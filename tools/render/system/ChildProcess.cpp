@@ -12,6 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace
+{
+// The child this process is, 0 in the tool itself.
+pid_t renderChild = 0;
+// The exit status of a forked copy that ended, which no one waits for.
+constexpr int kForkedCopyStatus = 1;
+} // namespace
+
 pid_t startChildProcess()
 {
     const pid_t parent = getpid();
@@ -24,12 +32,19 @@ pid_t startChildProcess()
     prctl(PR_SET_PDEATHSIG, SIGKILL); // no render goes on after the tool has gone
     if (getppid() != parent)          // it went before the line above
         _exit(1);
+    renderChild = getpid();
     // A crashing plug-in leaves no core file in the user's folder.
     const rlimit noCoreFile{0, 0};
     setrlimit(RLIMIT_CORE, &noCoreFile);
     // A write over the file-size limit fails, and says so, rather than ending the render.
     std::signal(SIGXFSZ, SIG_IGN);
     return 0;
+}
+
+void endForkedCopy()
+{
+    if (renderChild != 0 && getpid() != renderChild)
+        _exit(kForkedCopyStatus);
 }
 
 int processorsToRunOn()

@@ -15,6 +15,11 @@
 // the render says why. Throws std::runtime_error when no process can be made.
 pid_t startChildProcess();
 
+// Ends at once, writing nothing and unwinding nothing, a copy of a child that a plug-in forked
+// and that came back into the tool: only the child itself may write, commit or report its render.
+// Does nothing in the child, or in a process that is no child.
+void endForkedCopy();
+
 // The processors this process may run on (its CPU mask, as taskset sets it), at least 1: as
 // many children at once as that keep it busy.
 int processorsToRunOn();

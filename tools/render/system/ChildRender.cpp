@@ -58,6 +58,7 @@ using Clock = std::chrono::steady_clock;
         message += std::string(error.what()).substr(0, kLongestFailure);
         status = 1;
     }
+    endForkedCopy();
     std::fflush(nullptr);
     writeAll(result, message.data(), message.size());
     _exit(status);

@@ -1,5 +1,6 @@
 #include "tools/render/system/OutputFile.h"
 
+#include "tools/render/system/ChildProcess.h"
 #include "tools/render/system/Interrupts.h"
 #include "tools/render/system/StandardStreams.h"
 #include "tools/render/system/WriteAll.h"
@@ -301,6 +302,7 @@ void OutputFile::reserve(std::int64_t bytes)
 
 void OutputFile::commit()
 {
+    endForkedCopy();
     switch (way)
     {
     case Way::Directly:

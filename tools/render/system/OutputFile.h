@@ -59,7 +59,8 @@ public:
 
     // Makes the file written the target: flushed to the disk, then given the target's name or
     // copied into it. Throws OutputFileError when any step fails; the target is then as it was,
-    // unless the failure came while writing through it.
+    // unless the failure came while writing through it. A copy of the render's child that a
+    // plug-in forked ends here instead (ChildProcess.h).
     void commit();
 
 private:

@@ -1,10 +1,13 @@
 #include "tools/render/system/WriteAll.h"
 
+#include "tools/render/system/ChildProcess.h"
+
 #include <cerrno>
 #include <unistd.h>
 
 std::size_t writeAll(int descriptor, const void* bytes, std::size_t count)
 {
+    endForkedCopy();
     const auto* next = static_cast<const unsigned char*>(bytes);
     std::size_t done = 0;
     while (done < count)

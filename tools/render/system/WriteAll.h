@@ -1,5 +1,6 @@
 // A write to a file descriptor that goes on until every byte is written, whatever a pipe takes
-// at a time and through calls that a signal interrupts.
+// at a time and through calls that a signal interrupts; a copy of a child that a plug-in forked
+// never writes (ChildProcess.h's endForkedCopy).
 #pragma once
 
 #include <cstddef>
