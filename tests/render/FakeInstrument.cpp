@@ -27,6 +27,8 @@
 //   with no sample loaded and a noise floor of its own does;
 // - FAKE_INSTRUMENT_NOISE adds a noise seeded from its process id, which differs from one
 //   render to the next;
+// - FAKE_INSTRUMENT_JITTER starts each note late by its process id modulo 7 frames, so that a
+//   note starts at a frame that changes from one render to the next, its silence the same;
 // - FAKE_INSTRUMENT_NEEDS_A_DISPLAY aborts as it is loaded when it finds no display and no
 //   platform to draw on instead, as a plug-in built on Qt does;
 // - FAKE_INSTRUMENT_EFFECT declares itself an effect: neither the synth flag nor the synth
@@ -56,6 +58,7 @@ constexpr int kMostEvents = 512;
 [[maybe_unused]] constexpr long long kPhase = 5;
 [[maybe_unused]] constexpr float kFloor = 3.1622777e-7f; // -130 dBFS
 [[maybe_unused]] unsigned noiseState = 0;
+[[maybe_unused]] VstInt32 jitter = 0;
 constexpr int kDelay = 100;
 #if defined(FAKE_INSTRUMENT_MANY_OUTPUTS)
 constexpr int kOutputs = 98;
@@ -200,6 +203,8 @@ bool dueAt([[maybe_unused]] const Change& change, [[maybe_unused]] VstInt32 fram
     return change.offset <= frame && absolute % kGrid == 0;
 #elif defined(FAKE_INSTRUMENT_GRID_WITH_PHASE)
     return change.offset < frame && absolute % kGrid == kPhase;
+#elif defined(FAKE_INSTRUMENT_JITTER)
+    return change.offset + jitter <= frame;
 #else
     return change.offset <= frame;
 #endif
@@ -302,6 +307,9 @@ FAKE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
         level = 1.0f;
 #if defined(FAKE_INSTRUMENT_NOISE)
     noiseState = static_cast<unsigned>(getpid());
+#endif
+#if defined(FAKE_INSTRUMENT_JITTER)
+    jitter = static_cast<VstInt32>(getpid() % 7);
 #endif
     record = fake::instrumentRecord(dispatcher, processReplacing, fourCharCode('F', 'k', 'I', 'n'),
                                     kOutputs);

@@ -192,6 +192,22 @@ TEST(TimingCheckRefusals, FindsOutputThatDiffersFromOneRenderToTheNext)
                             "the same events differ), so timing cannot be measured"));
 }
 
+// Notes that start at a frame that changes from one render to the next are not taken for
+// lateness: a note rendered twice differs from itself. Which of the notes rendered twice shows
+// it depends on the processes' ids.
+TEST(TimingCheckRefusals, FindsNotesThatStartWhereTheyPlease)
+{
+    TempFolder folder;
+    const ToolResult result = runTool({"--check-timing", "--plugin", FAKE_JITTER_PATH}, folder);
+    EXPECT_EQ(result.exitCode, kExitFailure) << result.out << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.front(), StartsWith("onsets: not reproducible: two renders of the note sent "
+                                          "at frame "));
+    EXPECT_EQ(lines.back(), "verdict: not known: the output is not reproducible (two renders of "
+                            "the same events differ), so timing cannot be measured");
+}
+
 // What is no instrument fails once, before any render, in one line: an effect, and a path with
 // no plug-in.
 TEST(TimingCheckRefusals, RefusesWhatIsNoInstrumentBeforeAnyRender)

@@ -24,6 +24,8 @@ namespace
 // frames only.
 constexpr std::int64_t kLeadIn = 8192;
 constexpr int kNotesAtASize = 64;
+// The notes rendered twice at each size, by their place among a size's notes.
+constexpr int kRepeatedNotes[] = {0, 17, 31, 63};
 constexpr double kListenSeconds = 0.5;
 constexpr unsigned char kProbeKey = 60;
 constexpr unsigned char kProbeVelocity = 100;
@@ -155,6 +157,40 @@ bool reportSize(const ProbeRenders& size, std::vector<SeparateRender>& renders,
     return true;
 }
 
+// A probe render made twice: the render at `first` and its repeat at `again`, of the note sent
+// at `sent` (kNotHeard: of no note).
+struct Repeat
+{
+    std::size_t first;
+    std::size_t again;
+    int blockSize;
+    std::int64_t frames;
+    std::int64_t sent;
+};
+
+// False, with a line, when a render made twice differs from itself.
+bool reproducible(const std::vector<Repeat>& repeats, std::vector<SeparateRender>& renders)
+{
+    for (const Repeat& repeat : repeats)
+    {
+        SeparateRender& first = renders[repeat.first];
+        SeparateRender& again = renders[repeat.again];
+        if (!first.succeeded() || !again.succeeded())
+            continue;
+        const std::int64_t differs = firstDifferingFrame(again, first, repeat.frames);
+        if (differs == ProbeOnset::kNotHeard)
+            continue;
+        const std::string what =
+            repeat.sent == ProbeOnset::kNotHeard
+                ? std::string("two renders without a note")
+                : "two renders of the note sent at frame " + std::to_string(repeat.sent);
+        std::printf("onsets: not reproducible: %s, at block size %d, differ from frame %lld\n",
+                    what.c_str(), repeat.blockSize, static_cast<long long>(differs));
+        return false;
+    }
+    return true;
+}
+
 ProbeOutcome probeOnsets(const Invocation& invocation)
 {
     const RenderOptions& options = invocation.options;
@@ -177,26 +213,28 @@ ProbeOutcome probeOnsets(const Invocation& invocation)
             requests.push_back(
                 RenderRequest{options.sampleRate, size.blockSize, size.frames, &note});
     }
-    // The render without a note, once more: onsets measured against a render that changes by
-    // itself would be noise.
+    // The render without a note once more, and a few notes at each size: onsets measured
+    // against renders that change by themselves, or of notes that start where they please,
+    // would be noise.
+    std::vector<Repeat> repeats{
+        {0, requests.size(), sizes.front().blockSize, sizes.front().frames, ProbeOnset::kNotHeard}};
     requests.push_back(requests.front());
+    for (const ProbeRenders& size : sizes)
+        for (const int note : kRepeatedNotes)
+        {
+            const std::size_t index = size.first + 1 + static_cast<std::size_t>(note);
+            repeats.push_back({index, requests.size(), size.blockSize, size.frames,
+                               size.notes[static_cast<std::size_t>(note)].front().frame});
+            requests.push_back(requests[index]);
+        }
     std::vector<SeparateRender> renders =
         renderSeparately(invocation.plugin, requests, limitsFor(options));
 
     ProbeOutcome outcome;
-    SeparateRender& again = renders.back();
-    SeparateRender& without = renders.front();
-    if (without.succeeded() && again.succeeded())
+    if (!reproducible(repeats, renders))
     {
-        const std::int64_t differs = firstDifferingFrame(again, without, sizes.front().frames);
-        if (differs != ProbeOnset::kNotHeard)
-        {
-            outcome.notReproducible = true;
-            std::printf("onsets: not reproducible: two renders without a note, at block size %d, "
-                        "differ from frame %lld\n",
-                        sizes.front().blockSize, static_cast<long long>(differs));
-            return outcome;
-        }
+        outcome.notReproducible = true;
+        return outcome;
     }
     bool sounds = false;
     for (const ProbeRenders& size : sizes)
