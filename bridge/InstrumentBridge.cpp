@@ -112,8 +112,9 @@ void InstrumentBridge::beginBlock(float* left, float* right, std::int64_t frames
     outputs[1] = right;
     blockEnd = left != nullptr && right != nullptr ? std::max<std::int64_t>(frames, 0) : 0;
     partStart = 0;
+    partFrameLimit = kMaxPartFrames;
     lastFrame = 0;
-    part.list.numEvents = 0;
+    nextRecord = part.records;
 }
 
 void InstrumentBridge::endBlock()
@@ -130,15 +131,16 @@ void InstrumentBridge::endPartAtLastFrame()
 {
     do
         renderPartUntil(lastFrame);
-    while (part.list.numEvents >= kEventsPerCall);
+    while (nextRecord == std::end(part.records));
 }
 
 // Always one processReplacing at least, so that the events of a part of no frames are applied.
 void InstrumentBridge::renderPartUntil(std::int64_t end)
 {
+    part.list.numEvents = static_cast<VstInt32>(nextRecord - part.records);
     if (part.list.numEvents > 0)
         dispatch(effProcessEvents, 0, &part.list);
-    part.list.numEvents = 0;
+    nextRecord = part.records;
     do
     {
         const std::int64_t frames = std::clamp<std::int64_t>(end - partStart, 0, kMaxPartFrames);
@@ -146,5 +148,6 @@ void InstrumentBridge::renderPartUntil(std::int64_t end)
         instrument->processReplacing(instrument, partOutputs, partOutputs,
                                      static_cast<VstInt32>(frames));
         partStart += frames;
+        partFrameLimit = partStart + kMaxPartFrames;
     } while (partStart < end);
 }

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 class AudioEffect;
@@ -134,9 +135,15 @@ private:
     float* outputs[2] = {nullptr, nullptr};
     std::int64_t blockEnd = 0;
     std::int64_t partStart = 0;
+    // The last frame an event of the part may take, kept with partStart so that placing an event
+    // compares once: one call renders at most kMaxPartFrames frames.
+    std::int64_t partFrameLimit = kMaxPartFrames;
     std::int64_t lastFrame = 0;
     bool switchedOnBefore = false;
     EventPart part;
+    // The part's next free record: placing an event moves it on and keeps no count; the list is
+    // given the count of the records before it when it is handed over.
+    VstMidiEvent* nextRecord = part.records;
 };
 
 // addMidi runs for every event a host sends, so it is defined here, where each wrapper's event
@@ -166,9 +173,9 @@ inline VstMidiEvent& InstrumentBridge::recordFor(std::int64_t frame)
     lastFrame = std::clamp(frame, lastFrame, blockEnd);
     // The instrument takes a limited number of events per call, at offsets it can count: a part
     // that has either limit ends where this event begins the next one.
-    if (part.list.numEvents >= kEventsPerCall || lastFrame - partStart > kMaxPartFrames)
+    if (nextRecord == std::end(part.records) || lastFrame > partFrameLimit)
         endPartAtLastFrame();
-    VstMidiEvent& record = part.records[part.list.numEvents++];
+    VstMidiEvent& record = *nextRecord++;
     record.deltaFrames = static_cast<VstInt32>(lastFrame - partStart);
     return record;
 }

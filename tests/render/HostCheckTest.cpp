@@ -49,7 +49,7 @@ int keyOf(const TimedEvent& event)
 // How far the single notes' onsets are moved, in turn.
 constexpr std::int64_t kJitter[] = {0, 2, -1, 0, 3, -2, 0, 1};
 
-// The probe's single notes: keys 36 to 99 but those of the pile and the run; their on and off.
+// A single note of the probe: its key, the frames of its note-on and of its note-off.
 struct Single
 {
     int key;
