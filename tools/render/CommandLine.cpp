@@ -323,7 +323,7 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
 std::string helpText()
 {
     return R"(Usage: quelbor-render [options] input.mid output.wav
-       quelbor-render --info [--plugin PATH]
+       quelbor-render --info [--plugin PATH] [--timeout SECONDS]
        quelbor-render --list-plugins
        quelbor-render --compare-blocks SIZES [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--timeout SECONDS] [--jobs N] input.mid
        quelbor-render --check-timing [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--timeout SECONDS] [--jobs N] [input.mid]
