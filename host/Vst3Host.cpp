@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #if !defined(_WIN32)
@@ -27,6 +28,10 @@ constexpr const char* kEnterName = "ModuleEntry";
 constexpr const char* kExitName = "ModuleExit";
 #endif
 using ExitProc = bool (*)();
+
+// A factory that declares more classes than this is at fault: looking through them all would
+// keep the host busy for minutes.
+constexpr int32 kMostClasses = 1024;
 
 void require(bool done, const std::string& what)
 {
@@ -60,7 +65,11 @@ std::string vst3BinaryPath(const std::string& bundle)
 
 PClassInfo audioModuleClass(IPluginFactory* factory)
 {
-    for (int32 i = 0; i < factory->countClasses(); ++i)
+    const int32 classes = factory->countClasses();
+    require(classes <= kMostClasses, "the factory declares " + std::to_string(classes) +
+                                         " classes, more than the " + std::to_string(kMostClasses) +
+                                         " a host looks through");
+    for (int32 i = 0; i < classes; ++i)
     {
         PClassInfo info{};
         if (factory->getClassInfo(i, &info) == kResultOk &&
@@ -78,7 +87,7 @@ std::string audioModuleSubCategories(IPluginFactory* factory)
         return {};
     auto* factory2 = static_cast<IPluginFactory2*>(found);
     std::string categories;
-    for (int32 i = 0; i < factory2->countClasses(); ++i)
+    for (int32 i = 0; i < std::min(factory2->countClasses(), kMostClasses); ++i)
     {
         PClassInfo2 info{};
         if (factory2->getClassInfo2(i, &info) == kResultOk &&

@@ -21,7 +21,7 @@
 std::string vst3BinaryPath(const std::string& bundle);
 
 // The first class of the factory's list that is an audio module. Throws HostError when it lists
-// none.
+// none, or declares more classes than a host looks through (1024).
 vst3::PClassInfo audioModuleClass(vst3::IPluginFactory* factory);
 
 // The sub-categories of that class ("Instrument|Synth"), as IPluginFactory2 gives them; empty

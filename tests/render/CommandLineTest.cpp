@@ -15,6 +15,9 @@ TEST(CommandLine, ChecksEndARenderAfter600SecondsUnlessToldOtherwise)
     EXPECT_NE(helpText().find("(default 600)"), std::string::npos);
     const char* const told[] = {"quelbor-render", "--check-timing", "--timeout", "5"};
     EXPECT_EQ(parseCommandLine(4, told).timeoutSeconds, 5.0);
+    // --info's loading of the plug-in has the same limit.
+    const char* const info[] = {"quelbor-render", "--info"};
+    EXPECT_EQ(parseCommandLine(2, info).timeoutSeconds, 600.0);
 }
 } // namespace
 

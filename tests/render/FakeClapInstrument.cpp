@@ -4,6 +4,7 @@
 // times the level, on both channels of one output port. Built with FAKE_CLAP_NOTES, its note port
 // takes CLAP's note events instead, and only them: the MIDI of the other build changes nothing.
 // An event whose time is not inside the block, which CLAP forbids, fails the process call.
+// Built with FAKE_CLAP_HUGE_PORT, its output port declares 2^30 channels.
 // Built with FAKE_CLAP_LATENCY, it declares a latency of 100 frames through clap.latency while it
 // is active, as a plug-in that works it out at activation does, and none before.
 #include "FakeKeys.h"
@@ -49,7 +50,11 @@ bool audioPort(const clap_plugin*, std::uint32_t index, bool isInput, clap_audio
     *info = {};
     std::strcpy(info->name, "out");
     info->flags = CLAP_AUDIO_PORT_IS_MAIN;
+#if defined(FAKE_CLAP_HUGE_PORT)
+    info->channel_count = 1u << 30;
+#else
     info->channel_count = 2;
+#endif
     info->port_type = CLAP_PORT_STEREO;
     info->in_place_pair = CLAP_INVALID_ID;
     return true;

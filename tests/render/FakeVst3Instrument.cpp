@@ -3,7 +3,8 @@
 // any other length is refused. One object is its component, audio processor and controller. It
 // plays the keys of FakeKeys.h, times the level, on both channels of one stereo output. Built
 // with FAKE_LATENCY_VST3, it declares a latency of 100 frames while it is active (setActive),
-// as a plug-in that works it out then does, and none before; with none, it declares none.
+// as a plug-in that works it out then does, and none before; with none, it declares none. Built
+// with FAKE_VST3_ENDLESS_FACTORY, its factory declares 2^31 - 1 classes and gives none.
 #include "FakeKeys.h"
 #include "abi/Vst3Interface.h"
 
@@ -232,9 +233,22 @@ public:
         std::strcpy(info->vendor, "Quelbor tests");
         return kResultOk;
     }
-    int32 countClasses() override { return 1; }
+#if defined(FAKE_VST3_ENDLESS_FACTORY)
+    int32 countClasses() override
+    {
+        return 0x7FFFFFFF;
+    }
+#else
+    int32 countClasses() override
+    {
+        return 1;
+    }
+#endif
     tresult getClassInfo(int32 index, PClassInfo* info) override
     {
+#if defined(FAKE_VST3_ENDLESS_FACTORY)
+        index = -1;
+#endif
         if (index != 0)
             return kInvalidArgument;
         *info = {};

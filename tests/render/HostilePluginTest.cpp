@@ -58,7 +58,8 @@ TEST(HostilePlugin, ThatMapsUrisFromAThreadOfItsOwnRendersAsAnyOther)
     EXPECT_THAT(folder.files(), ElementsAre("in.mid", "out.wav"));
 }
 
-// A CLAP library whose entry or factory is broken, or that never finishes loading.
+// A library whose entry or factory is broken, that never finishes loading, or that declares
+// counts no render takes.
 struct BrokenLibrary
 {
     const char* name;
@@ -89,12 +90,23 @@ const BrokenLibrary kBrokenLibraries[] = {
      FAKE_CLAP_HANGS_AT_INIT_PATH,
      {"--timeout", "1"},
      "the render did not finish within 1 s (the time limit, --timeout)"},
+    // Counts no render takes are refused before anything is made for them, and in no time.
+    {"PortOf2To30Channels",
+     FAKE_CLAP_HUGE_PORT_PATH,
+     {"--timeout", "60"},
+     "the CLAP plug-in declares 1073741824 output channels by its port 0, more than the 1024 a "
+     "render takes"},
+    {"FactoryOf2To31Classes",
+     FAKE_ENDLESS_FACTORY_VST3_BUNDLE,
+     {"--timeout", "60"},
+     "the factory declares 2147483647 classes, more than the 1024 a host looks through"},
 };
 
 class HostilePluginLibrary : public testing::TestWithParam<BrokenLibrary>
 {
 protected:
-    // One line, exit status 1, nothing on standard output and no file left.
+    // One line that names the plug-in once, exit status 1, nothing on standard output and no
+    // file left.
     void expectRefused(const std::vector<std::string>& arguments) const
     {
         const BrokenLibrary& row = GetParam();
@@ -108,6 +120,7 @@ protected:
         ASSERT_EQ(lines.size(), 1u) << result.err;
         EXPECT_THAT(lines[0], StartsWith(std::string("quelbor-render: ") + row.plugin + ": "));
         EXPECT_THAT(lines[0], HasSubstr(row.problem));
+        EXPECT_EQ(lines[0].find(row.plugin), lines[0].rfind(row.plugin)) << lines[0];
         EXPECT_EQ(folder.files(), before);
     }
 

@@ -30,17 +30,49 @@ jack_server_up() {
     transport "locate 0" 2>/dev/null
 }
 
+# True while a server answers, its transport left alone: it may be another test's.
+jack_server_answers() {
+    printf 'quit\n' | "$jack_transport" >/dev/null 2>&1
+}
+
 # A client is dropped only after 5 s without an answer (-t), so that a loaded machine makes it
 # late rather than gone. JACK's default, asynchronous mode, not the synchronous one: after a
 # client's crash a synchronous server takes over a minute to end on SIGTERM, and one ended by
 # SIGKILL leaves its entry in JACK's registry of servers, which holds eight. The dummy driver's
 # cycles keep the wall clock's pace.
 start_jack_server() {
-    "$jackd" -n "$JACK_DEFAULT_SERVER" --no-realtime -t 5000 -d dummy -r "$rate" -p "$block" \
-        -C 0 -P 2 >"$work/jackd.log" 2>&1 &
-    jackd_pid=$!
-    wait_for "$jackd_pid" "$start_timeout_steps" "the JACK server" jack_server_up ||
+    launch_jack_server "$JACK_DEFAULT_SERVER"
+    wait_for "$jackd_pid" "$start_timeout_steps" "the JACK server" jack_server_up && return 0
+    grep -q 'Too many servers already active' "$work/jackd.log" ||
         fail "jackd ended at start-up: $(cat "$work/jackd.log")"
+    free_dead_jack_entries
+    launch_jack_server "$JACK_DEFAULT_SERVER"
+    wait_for "$jackd_pid" "$start_timeout_steps" "the JACK server" jack_server_up ||
+        fail "jackd ended at start-up, after freeing the entries of dead servers: $(cat "$work/jackd.log")"
+}
+
+#   launch_jack_server name
+launch_jack_server() {
+    "$jackd" -n "$1" --no-realtime -t 5000 -d dummy -r "$rate" -p "$block" -C 0 -P 2 \
+        >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+}
+
+# JACK frees a registry entry only for a server of the same name, so the entries of servers
+# killed under other names (other build folders, another clone) can fill all eight for good.
+# Each entry of this user's test servers is freed by a server of its name, started and ended at
+# once; a server still running keeps its entry, as it refuses a second of its name.
+free_dead_jack_entries() {
+    local name
+    echo "== JACK's registry of servers is full: freeing the entries of dead test servers"
+    for name in $(tr -c '[:print:]' '\n' </dev/shm/jack-shm-registry |
+        sed -n "s/^jack-$(id -u):\(quelbor-[a-z]*-[0-9]*\):\$/\1/p"); do
+        [ "$name" != "$JACK_DEFAULT_SERVER" ] || continue
+        launch_jack_server "$name"
+        JACK_DEFAULT_SERVER=$name wait_for "$jackd_pid" "$start_timeout_steps" \
+            "the JACK server $name" jack_server_answers || true
+        end_process "$jackd_pid" "$closing_steps" || true
+    done
 }
 
 # True once the recorder waits for the transport; fails if it ended instead.

@@ -7,24 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <string>
 
 namespace
 {
 constexpr int kBlocks = 2000;
-
-struct RaceCase
-{
-    std::string name;
-    std::function<std::unique_ptr<RacedInstance>()> make;
-};
-
-void PrintTo(const RaceCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class StateCalls : public testing::TestWithParam<RaceCase>
 {
@@ -39,8 +26,5 @@ TEST_P(StateCalls, ConcurrentlyWithBlocksAreRefusedOrComeBetweenThem)
     RecordProperty("taken", counts.taken);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, StateCalls,
-                         testing::Values(RaceCase{"Clap", racedClap}, RaceCase{"Vst3", racedVst3},
-                                         RaceCase{"Lv2", racedLv2}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Formats, StateCalls, testing::ValuesIn(raceCases()), RowName());
 } // namespace

@@ -7,23 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <string>
 
 namespace
 {
-struct RaceCase
-{
-    std::string name;
-    std::function<std::unique_ptr<RacedInstance>()> make;
-};
-
-void PrintTo(const RaceCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class NoAllocationRaces : public testing::TestWithParam<RaceCase>
 {
 };
@@ -39,8 +26,5 @@ TEST_P(NoAllocationRaces, NoneWhileStateCallsComeDuringBlocks)
     RecordProperty("taken", counts.taken);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, NoAllocationRaces,
-                         testing::Values(RaceCase{"Clap", racedClap}, RaceCase{"Vst3", racedVst3},
-                                         RaceCase{"Lv2", racedLv2}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Formats, NoAllocationRaces, testing::ValuesIn(raceCases()), RowName());
 } // namespace

@@ -99,21 +99,21 @@ bool allNan(const std::vector<float>& samples)
 {
     return std::all_of(samples.begin(), samples.end(), [](float s) { return std::isnan(s); });
 }
+
+template <typename Raced> std::unique_ptr<RacedInstance> raced()
+{
+    return std::make_unique<Raced>();
+}
 } // namespace
 
-std::unique_ptr<RacedInstance> racedClap()
+void PrintTo(const RaceCase& row, std::ostream* out)
 {
-    return std::make_unique<RacedClap>();
+    *out << row.name;
 }
 
-std::unique_ptr<RacedInstance> racedVst3()
+std::vector<RaceCase> raceCases()
 {
-    return std::make_unique<RacedVst3>();
-}
-
-std::unique_ptr<RacedInstance> racedLv2()
-{
-    return std::make_unique<RacedLv2>();
+    return {{"Clap", raced<RacedClap>}, {"Vst3", raced<RacedVst3>}, {"Lv2", raced<RacedLv2>}};
 }
 
 // The other thread makes one round of calls as each block starts, so that they fall during

@@ -7,7 +7,9 @@
 #include "tests/validator/GuardedProcessor.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 // One instance of a built plug-in, set up and processing, as a race drives it.
 class RacedInstance
@@ -22,11 +24,18 @@ public:
 
 constexpr int kRaceFrames = 256;
 
-// CLAP: deactivate, activate and reset; VST3: setActive off and on; LV2: deactivate and
+// One format's race, as a row of a parametrised test.
+struct RaceCase
+{
+    std::string name;
+    std::unique_ptr<RacedInstance> (*make)();
+};
+
+void PrintTo(const RaceCase& row, std::ostream* out);
+
+// Clap: deactivate, activate and reset; Vst3: setActive off and on; Lv2: deactivate and
 // activate. Each block carries a note, so a block taken is one that sounds.
-std::unique_ptr<RacedInstance> racedClap();
-std::unique_ptr<RacedInstance> racedVst3();
-std::unique_ptr<RacedInstance> racedLv2();
+std::vector<RaceCase> raceCases();
 
 struct RaceCounts
 {

@@ -323,12 +323,12 @@ RenderOptions parseCommandLine(int argc, const char* const* argv)
 std::string helpText()
 {
     return R"(Usage: quelbor-render [options] input.mid output.wav
-       quelbor-render --info [--plugin PATH]
+       quelbor-render --info [--plugin PATH] [--timeout SECONDS]
        quelbor-render --list-plugins
-       quelbor-render --compare-blocks SIZES [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] input.mid
-       quelbor-render --check-timing [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--jobs N] [input.mid]
+       quelbor-render --compare-blocks SIZES [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--timeout SECONDS] [--jobs N] input.mid
+       quelbor-render --check-timing [--plugin PATH] [--preset PRESET] [--rate HZ] [--tail SECONDS] [--strict] [--timeout SECONDS] [--jobs N] [input.mid]
        quelbor-render --write-probe probe.mid
-       quelbor-render --check-host [--plugin PATH] [--tail SECONDS] [--strict] recording.wav [input.mid]
+       quelbor-render --check-host [--plugin PATH] [--tail SECONDS] [--strict] [--timeout SECONDS] recording.wav [input.mid]
        quelbor-render -h | --help | --version
 
 Plays a Standard MIDI File (format 0 or 1) through an instrument (VST 2.4, LV2,
@@ -367,8 +367,8 @@ Options (--option VALUE or --option=VALUE):
                    no limit; with the checks (default 600) each of their renders,
                    with --info (default 600) the plug-in's loading, else the WAV
                    render (no limit unless given)
-  --jobs N         with the checks: renders run side by side, 1 to 1024 (default:
-                   the processors this process may run on)
+  --jobs N         with --compare-blocks and --check-timing: renders run side by
+                   side, 1 to 1024 (default: the processors this process may run on)
   --quiet          print neither the progress bar nor the summary
   -h, --help       print this help, and exit
   --version        print the version, and exit

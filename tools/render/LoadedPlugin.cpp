@@ -1,12 +1,17 @@
 #include "tools/render/LoadedPlugin.h"
 
+#include <new>
 #include <stdexcept>
 
 LoadedPlugin::LoadedPlugin(const PluginChoice& plugin, float sampleRate, int blockSize)
-    : choice(plugin), player(openPlayer(plugin, sampleRate, blockSize))
+try : choice(plugin), player(openPlayer(plugin, sampleRate, blockSize))
 {
     if (!plugin.preset.empty())
         player->applyPreset(plugin.preset);
+}
+catch (const std::bad_alloc&)
+{
+    throw std::runtime_error(plugin.path + ": not enough memory to load the plug-in");
 }
 
 void LoadedPlugin::requireInstrument()
@@ -28,5 +33,12 @@ RenderStats LoadedPlugin::play(const std::vector<TimedEvent>& events, std::int64
                                const BlockSink& sink,
                                const std::function<void(std::int64_t)>& progress)
 {
-    return player->play(events, totalFrames, sink, progress);
+    try
+    {
+        return player->play(events, totalFrames, sink, progress);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw std::runtime_error(path() + ": not enough memory to render the plug-in");
+    }
 }

@@ -12,8 +12,8 @@ class LoadedPlugin
 public:
     // Loads the plug-in, of the format chosen for it (formats/Player.h), makes an instance at
     // `sampleRate` for blocks of `blockSize` frames and gives it the chosen preset, if any.
-    // Throws std::runtime_error naming the path when it cannot, or naming the preset when that
-    // cannot be read or applied.
+    // Throws std::runtime_error naming the path when it cannot (running out of memory included),
+    // or naming the preset when that cannot be read or applied.
     LoadedPlugin(const PluginChoice& plugin, float sampleRate, int blockSize);
 
     const std::string& path() const { return choice.path; }
@@ -30,8 +30,8 @@ public:
 
     // One whole render: `totalFrames` frames in blocks of the block size with `events` sent in
     // the block that holds each one's frame, then the plug-in is closed. Throws
-    // std::runtime_error naming the path when the plug-in fails or the host side finds it at
-    // fault.
+    // std::runtime_error naming the path when the plug-in fails, the host side finds it at
+    // fault, or memory runs out.
     RenderStats play(const std::vector<TimedEvent>& events, std::int64_t totalFrames,
                      const BlockSink& sink,
                      const std::function<void(std::int64_t)>& progress = nullptr);

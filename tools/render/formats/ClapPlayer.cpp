@@ -33,7 +33,7 @@ try : path(path), blockSize(blockSize), library(path), host(kRendererName)
 }
 catch (const HostError& error)
 {
-    throw std::runtime_error(path + ": " + error.what());
+    throw std::runtime_error(aboutPlugin(path, error.what()));
 }
 
 ClapPlayer::~ClapPlayer() = default;
@@ -43,12 +43,22 @@ void ClapPlayer::findPorts()
     const auto* audioPorts = instance->extension<clap_plugin_audio_ports>(CLAP_EXT_AUDIO_PORTS);
     const std::uint32_t ports =
         audioPorts != nullptr ? audioPorts->count(instance->plugin(), false) : 0;
+    if (ports > kMostPorts)
+        throw std::runtime_error(path + ": the CLAP plug-in declares " + std::to_string(ports) +
+                                 " output ports, more than the " + std::to_string(kMostPorts) +
+                                 " a render takes");
     std::vector<std::vector<float*>> portChannels(ports);
     for (std::uint32_t port = 0; port < ports; ++port)
     {
         clap_audio_port_info info{};
         if (!audioPorts->get(instance->plugin(), port, false, &info))
             continue;
+        if (channelCount + std::int64_t{info.channel_count} > kMostOutputs)
+            throw std::runtime_error(
+                path + ": the CLAP plug-in declares " +
+                std::to_string(channelCount + std::int64_t{info.channel_count}) +
+                " output channels by its port " + std::to_string(port) + ", more than the " +
+                std::to_string(kMostOutputs) + " a render takes");
         for (std::uint32_t channel = 0; channel < info.channel_count; ++channel)
             samples.emplace_back(static_cast<std::size_t>(blockSize), 0.0f);
         channelCount += static_cast<int>(info.channel_count);

@@ -71,6 +71,10 @@ void Lv2Player::connectPorts()
     const LilvNode* reportsLatency = plugin->node(LV2_CORE__reportsLatency);
     const LilvPlugin* found = plugin->plugin();
     const std::uint32_t ports = lilv_plugin_get_num_ports(found);
+    if (ports > kMostPorts)
+        throw std::runtime_error("the LV2 plug-in declares " + std::to_string(ports) +
+                                 " ports, more than the " + std::to_string(kMostPorts) +
+                                 " a render takes");
     std::vector<float> defaults(ports, 0.0f);
     lilv_plugin_get_port_ranges_float(found, nullptr, nullptr, defaults.data());
     controls.assign(ports, 0.0f);

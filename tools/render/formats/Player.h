@@ -14,6 +14,11 @@
 // The name the renderer gives itself to a plug-in that asks for its host's.
 inline constexpr const char* kRendererName = "quelbor-render";
 
+// The most outputs, and ports, a render takes from a plug-in: far more than any instrument has,
+// so that a count beyond it is a plug-in's fault, refused before anything is made for it.
+inline constexpr std::int64_t kMostOutputs = 1024;
+inline constexpr std::int64_t kMostPorts = 4096;
+
 class Player
 {
 public:

@@ -28,7 +28,7 @@ try : path(path), sampleRate(sampleRate), blockSize(blockSize), module(path),
 }
 catch (const HostError& error)
 {
-    throw std::runtime_error(path + ": " + error.what());
+    throw std::runtime_error(aboutPlugin(path, error.what()));
 }
 
 std::int64_t Vst3Player::latency() const
@@ -102,7 +102,7 @@ RenderStats Vst3Player::play(const std::vector<TimedEvent>& events, std::int64_t
     }
     catch (const HostError& error)
     {
-        throw std::runtime_error(path + ": " + error.what());
+        throw std::runtime_error(aboutPlugin(path, error.what()));
     }
     declaredLatency = plugin.processor()->getLatencySamples();
     Vst3EventList list;
