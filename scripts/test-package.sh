@@ -46,6 +46,8 @@ run_package_tests() {
         return 0
     fi
     purge_package=("${sudo[@]}" dpkg --purge quelbor)
+    # What autopkgtest writes through sudo is root's: it is removed through sudo too.
+    remove_output=("${sudo[@]}" rm -rf "$work/autopkgtest")
     if ! "${sudo[@]}" autopkgtest --output-dir "$work/autopkgtest" "$1" "$2" -- null \
         >"$work/autopkgtest.log" 2>&1; then
         cat "$work/autopkgtest.log" >&2
@@ -58,8 +60,10 @@ run_package_tests() {
 
 work=$(mktemp -d)
 purge_package=()
+remove_output=()
 cleanup() {
     [ ${#purge_package[@]} -eq 0 ] || "${purge_package[@]}" >/dev/null
+    [ ${#remove_output[@]} -eq 0 ] || "${remove_output[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -7,7 +7,10 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/build.sh build-asan -DCMAKE_CXX_COMPILER=clang++ -DQUELBOR_SANITIZE=address,undefined
-UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# The test of clones builds and tests a clone of its own, without the sanitizers; the normal
+# build's run of scripts/test.sh runs it.
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
+    -LE clone
 
 scripts/build.sh build-tsan -DCMAKE_CXX_COMPILER=clang++ -DQUELBOR_SANITIZE=thread \
     --target quelbor_validator_tests
