@@ -85,14 +85,10 @@ mkdir -p "$work"
 work=$(plain_link "$work")
 trap 'remove_plain_link "$work"' EXIT
 plain=$(dirname "$work") # the link's own folder, a real one with a plain path
-mkdir -p "$work/home"
-mkdir -m 700 "$work/runtime"
 cp "$dll" "$plain/Quelbor.dll"
 # The temporary folder is a real one there, not in the link: LMMS and its VST server meet at a
 # socket in it, which the server did not reach through a link into a folder with spaces.
-mkdir "$plain/tmp"
-export HOME=$work/home TMPDIR=$plain/tmp XDG_RUNTIME_DIR=$work/runtime
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+use_own_home "$work" "$plain/tmp"
 # A 32-bit prefix of the test's own, quiet; no .NET, browser engine or menu entries to install, and
 # no debugger, whose dialog would wait for a click after a crash.
 export WINEPREFIX=$work/wine WINEARCH=win32 WINEDEBUG=-all

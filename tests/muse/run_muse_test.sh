@@ -73,12 +73,10 @@ mkdir -p "$work"
 use_jack_server_of "$work" muse
 work=$(plain_link "$work")
 trap 'remove_plain_link "$work"' EXIT
-mkdir -p "$work/home" "$work/tmp" "$work/plugins"
-mkdir -m 700 "$work/runtime"
+mkdir -p "$work/plugins"
 cp "$QUELBOR_CRASH_BACKTRACE" "$work/"
 preloaded=$work/$(basename "$QUELBOR_CRASH_BACKTRACE")
-export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+use_own_home "$work"
 
 # The processes of one run (support/host_jack.sh's end_run), then the X server (x_server_pid),
 # which all runs share.

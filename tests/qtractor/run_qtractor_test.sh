@@ -83,12 +83,10 @@ use_jack_server_of "$work" qtractor
 # LD_PRELOAD, which take paths as they are: the preloaded libraries are copied there.
 work=$(plain_link "$work")
 trap 'remove_plain_link "$work"' EXIT
-mkdir -p "$work/home" "$work/tmp" "$work/plugins"
-mkdir -m 700 "$work/runtime"
+mkdir -p "$work/plugins"
 cp "$stand_in" "$QUELBOR_CRASH_BACKTRACE" "$work/"
 preloaded=$work/$(basename "$stand_in"):$work/$(basename "$QUELBOR_CRASH_BACKTRACE")
-export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+use_own_home "$work"
 
 # The processes of one run (support/host_jack.sh's end_run), then the X server (x_server_pid),
 # which all runs share.

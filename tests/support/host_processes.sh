@@ -1,9 +1,9 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # the variables the sourcing script sets, as said below
 # The processes a real-host test starts beside the host, for the scripts that drive one: ending a
-# process by its id, waiting for a condition while a process runs, and an X server of the test's
-# own. Sourced, not run; the sourcing script defines `fail` (message), which ends the test, and
-# `step`, the seconds between two looks at a process.
+# process by its id, waiting for a condition while a process runs, an X server of the test's own,
+# and a home of the test's own for the host. Sourced, not run; the sourcing script defines `fail`
+# (message), which ends the test, and `step`, the seconds between two looks at a process.
 
 # Ends a process the script started, if it is still running: SIGTERM, then SIGKILL if it is still
 # there after `steps` steps. Returns the process's exit status.
@@ -33,6 +33,18 @@ wait_for() {
         sleep "$step"
     done
     fail "timed out waiting for $what"
+}
+
+# Gives the host a home, a runtime folder and a temporary folder of the test's own below `work`
+# (the temporary folder at `tmp` where given), so that no setting of the user's reaches it.
+#   use_own_home work [tmp]
+use_own_home() {
+    local work=$1 tmp=${2:-$1/tmp}
+    mkdir -p "$work/home" "$tmp"
+    mkdir -m 700 "$work/runtime"
+    export HOME=$work/home TMPDIR=$tmp XDG_RUNTIME_DIR=$work/runtime
+    export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache \
+        XDG_DATA_HOME=$HOME/.local/share
 }
 
 # Starts the X server `xvfb` on a display number it picks, waiting up to `steps` steps, and exports
